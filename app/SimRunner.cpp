@@ -1,0 +1,224 @@
+#include "app/SimRunner.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "board/Board.h"
+#include "engine/EngineStartup.h"
+#include "engine/SampleTick.h"
+#include "engine/SettingRules.h"
+#include "files/DataLogLine.h"
+
+namespace pidlab {
+
+const char* const kSimUsage =
+    "usage: pidlab-sim [--ticks N] [--seed S] [--at TICK name=value]... [name=value]...\n"
+    "Runs the PID loop on the simulated process and prints one data-log line per tick:\n"
+    "t y_f u x ref y_d u_pwm.\n"
+    "  --ticks N            number of ticks (default 1000)\n"
+    "  --seed S             seed of the measurement noise (default: the clock)\n"
+    "  --at TICK name=value apply a setting just before tick TICK (0 = the first)\n"
+    "Settings, by field name, through the same rules as the window:\n"
+    "  reals    K Ti Td N h To k2 kr Ty Tu Tref Tnum km T1 T2 tau sigma load ref\n"
+    "           u_man (only in manual mode) ref_low ref_high ref_per\n"
+    "  integers quant N_pwm d_pwm AW_mode\n"
+    "  flags    AW Integration Manual AutoRef PWM (0 or 1; Simulation is always on)\n"
+    "  commands Reset=1 Calibrate=1\n"
+    "Numbers use the point as decimal separator.\n";
+
+namespace {
+
+constexpr char kSep = '.';
+
+Parsed<int64_t> ParseCount(std::string_view text, std::string_view what) {
+  Parsed<int32_t> n = ParseInteger(text);
+  if (!n) return {std::nullopt, n.message};
+  if (*n.value < 0) return {std::nullopt, std::string(what) + " must not be negative"};
+  return {*n.value, {}};
+}
+
+std::optional<SimSetting> SplitSetting(std::string_view arg) {
+  const size_t eq = arg.find('=');
+  if (eq == std::string_view::npos || eq == 0) return std::nullopt;
+  return SimSetting{std::string(arg.substr(0, eq)), std::string(arg.substr(eq + 1))};
+}
+
+using RealRule = void (*)(ControllerState&, double);
+using IntRule = void (*)(ControllerState&, int32_t);
+
+struct RealName {
+  const char* name;
+  RealRule rule;
+};
+const RealName kReals[] = {
+    {"K", SetK},       {"Ti", SetTi},   {"Td", SetTd},       {"N", SetN},         {"h", SetH},
+    {"To", SetTo},     {"k2", SetK2},   {"kr", SetKr},       {"Ty", SetTy},       {"Tu", SetTu},
+    {"km", SetKm},     {"T1", SetT1},   {"T2", SetT2},       {"tau", SetTau},     {"sigma", SetSigma},
+    {"load", SetLoad}, {"ref", SetRef}, {"u_man", SetUMan},
+};
+
+struct IntName {
+  const char* name;
+  IntRule rule;
+};
+const IntName kInts[] = {
+    {"quant", SetQuant},
+    {"N_pwm", SetNpwm},
+    {"d_pwm", SetDpwm},
+    {"AW_mode", [](ControllerState& s, int32_t v) { s.AW_mode = v; }},
+};
+
+}  // namespace
+
+Parsed<SimOptions> ParseSimArguments(const std::vector<std::string>& args) {
+  SimOptions o;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto need = [&](size_t count) { return i + count < args.size(); };
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--ticks") {
+      if (!need(1)) return {std::nullopt, "--ticks needs a number"};
+      auto n = ParseCount(args[++i], "--ticks");
+      if (!n) return {std::nullopt, n.message};
+      o.ticks = *n.value;
+    } else if (a == "--seed") {
+      if (!need(1)) return {std::nullopt, "--seed needs a number"};
+      auto n = ParseCount(args[++i], "--seed");
+      if (!n) return {std::nullopt, n.message};
+      o.seed = static_cast<uint32_t>(*n.value);
+    } else if (a == "--at") {
+      if (!need(2)) return {std::nullopt, "--at needs a tick and a name=value"};
+      auto n = ParseCount(args[++i], "--at");
+      if (!n) return {std::nullopt, n.message};
+      auto setting = SplitSetting(args[++i]);
+      if (!setting) return {std::nullopt, "'" + args[i] + "' is not a name=value setting"};
+      o.timed.push_back({*n.value, *setting});
+    } else if (auto setting = SplitSetting(a); setting && a.rfind("--", 0) != 0) {
+      o.settings.push_back(*setting);
+    } else {
+      return {std::nullopt, "unknown argument '" + a + "'"};
+    }
+  }
+  std::stable_sort(o.timed.begin(), o.timed.end(),
+                   [](const SimOptions::Timed& x, const SimOptions::Timed& y) { return x.tick < y.tick; });
+  return {o, {}};
+}
+
+std::string ApplySimSetting(ControllerState& s, SimEntries& entries, const SimSetting& setting) {
+  const std::string& name = setting.name;
+  auto real = [&]() { return ParseReal(setting.value, kSep); };
+  auto integer = [&]() { return ParseInteger(setting.value); };
+
+  for (const RealName& r : kReals) {
+    if (name == r.name) {
+      auto v = real();
+      if (!v) return v.message;
+      r.rule(s, *v.value);
+      return {};
+    }
+  }
+  for (const IntName& r : kInts) {
+    if (name == r.name) {
+      auto v = integer();
+      if (!v) return v.message;
+      r.rule(s, *v.value);
+      return {};
+    }
+  }
+
+  if (name == "Tref" || name == "Tnum" || name == "ref_low" || name == "ref_high" || name == "ref_per") {
+    auto v = real();
+    if (!v) return v.message;
+    if (name == "Tref") {
+      SetTref(s, *v.value, entries.Tnum);
+    } else if (name == "Tnum") {
+      // The lead takes effect with the filter time constant, as with the window's "Tref".
+      entries.Tnum = *v.value;
+      SetTref(s, s.Tref, entries.Tnum);
+    } else if (name == "ref_low") {
+      entries.ref_low = s.ref_low = *v.value;
+    } else if (name == "ref_high") {
+      entries.ref_high = s.ref_high = *v.value;
+    } else {
+      entries.ref_per = *v.value;
+      s.ref_per = RuleRefPer(*v.value);
+    }
+    return {};
+  }
+
+  const bool is_flag = name == "AW" || name == "Integration" || name == "Manual" || name == "AutoRef" ||
+                       name == "PWM" || name == "Simulation" || name == "Reset" || name == "Calibrate";
+  if (!is_flag) return "unknown setting '" + name + "'";
+  auto v = integer();
+  if (!v) return v.message;
+  const bool on = *v.value != 0;
+  // Switches act only on a change of state, as the window's check boxes do.
+  if (name == "AW") {
+    SetAW(s, on);
+  } else if (name == "Integration") {
+    if (on != s.Integration) SetIntegration(s, on);
+  } else if (name == "Manual") {
+    if (on != s.Manual) SetManual(s, on);
+  } else if (name == "AutoRef") {
+    if (on != s.AutoRef) SetAutoRef(s, on, entries.ref_low, entries.ref_high, entries.ref_per);
+  } else if (name == "PWM") {
+    s.PWM = on;
+  } else if (name == "Simulation") {
+    if (!on) return "Simulation is always on in pidlab-sim";
+  } else if (name == "Reset") {
+    if (on) ResetIntegral(s);
+  } else if (on) {
+    Calibrate(s);
+  }
+  return {};
+}
+
+namespace {
+
+class SinkHooks final : public TickHooks {
+ public:
+  explicit SinkHooks(const std::function<void(std::string_view)>& sink) : sink_(sink) {}
+  void WriteLogLine(ControllerState& s, const TickValues&) override {
+    const size_t n = FormatLogLine(s, LogLayout::TwoInputs, line_);
+    sink_(std::string_view(line_, n));
+  }
+
+ private:
+  const std::function<void(std::string_view)>& sink_;
+  char line_[kLogLineCapacity];
+};
+
+}  // namespace
+
+std::string RunSimulation(const SimOptions& options, const std::function<void(std::string_view)>& sink) {
+  auto s = std::make_unique<ControllerState>();
+  NoBoard board;
+  StartEngine(*s, board, options.seed);
+  SetSimulation(*s, true, CurrentProcessEntries(*s));
+  SimEntries entries;
+  for (const SimSetting& setting : options.settings) {
+    if (std::string msg = ApplySimSetting(*s, entries, setting); !msg.empty()) return msg;
+  }
+  // Timed settings are checked before the run, so a typo does not cost a long run.
+  {
+    auto probe = std::make_unique<ControllerState>(*s);
+    SimEntries probe_entries = entries;
+    for (const SimOptions::Timed& t : options.timed) {
+      if (std::string msg = ApplySimSetting(*probe, probe_entries, t.setting); !msg.empty()) return msg;
+    }
+  }
+
+  s->logging = true;  // every tick hands its line to the sink
+  SinkHooks hooks(sink);
+  size_t next = 0;
+  for (int64_t k = 0; k < options.ticks; ++k) {
+    for (; next < options.timed.size() && options.timed[next].tick <= k; ++next) {
+      ApplySimSetting(*s, entries, options.timed[next].setting);
+    }
+    SampleTick(*s, board, hooks);
+  }
+  return {};
+}
+
+}  // namespace pidlab

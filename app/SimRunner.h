@@ -1,0 +1,55 @@
+#pragma once
+// The headless runner behind pidlab-sim: runs the engine on the simulated
+// process for a number of ticks, with settings given by their field names and
+// applied through the same setting rules and switches as the window.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/ControllerState.h"
+#include "engine/NumberText.h"
+
+namespace pidlab {
+
+struct SimSetting {
+  std::string name;
+  std::string value;
+};
+
+struct SimOptions {
+  int64_t ticks = 1000;
+  std::optional<uint32_t> seed;
+  std::vector<SimSetting> settings;  // applied after start-up, in order
+  struct Timed {
+    int64_t tick;  // applied just before this tick (0 = the first)
+    SimSetting setting;
+  };
+  std::vector<Timed> timed;
+  bool help = false;
+};
+
+// Parses the arguments after the program name.
+Parsed<SimOptions> ParseSimArguments(const std::vector<std::string>& args);
+
+// The entries the window would hold beside the state: values that some
+// switches read when they are turned on.
+struct SimEntries {
+  double ref_low = 1, ref_high = 3, ref_per = 30;
+  double Tnum = 0;
+};
+
+// Applies one name=value; returns an empty text or the message for the user.
+std::string ApplySimSetting(ControllerState& s, SimEntries& entries, const SimSetting& setting);
+
+// Starts the engine with Simulation on, applies the settings and runs the
+// ticks, handing each tick's log line to sink. Returns an empty text or the
+// message of the first setting that failed (nothing is run then).
+std::string RunSimulation(const SimOptions& options, const std::function<void(std::string_view)>& sink);
+
+extern const char* const kSimUsage;
+
+}  // namespace pidlab

@@ -1,0 +1,89 @@
+#include "engine/ProcessModel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Noise.h"
+#include "engine/Numeric.h"
+#include "engine/SettingRules.h"
+
+namespace pidlab {
+
+namespace {
+
+// exp(-x/Ta) - exp(-x/Tb) without the cancellation of the plain difference
+// when Ta and Tb are close: the larger exponential times expm1 of the small gap.
+double ExpDiff(double x, double Ta, double Tb) {
+  // Ordered so that no intermediate overflows for extreme but valid lags.
+  const double gap = (x / Tb) * (std::fabs(Ta - Tb) / Ta);
+  if (Ta > Tb) return -std::exp(-x / Ta) * std::expm1(-gap);
+  return std::exp(-x / Tb) * std::expm1(-gap);
+}
+
+// Two lags closer than this (relative) count as a double pole; the distinct
+// formulas above stay accurate right up to it.
+constexpr double kDoublePoleTolerance = 1e-8;
+
+}  // namespace
+
+void Discretise(ControllerState& s) {
+  // The bounds of the setting rules, for values a parameter file stored as read.
+  const double h = RuleH(s.h);
+  const double T1 = RuleLag(s.T1);
+  const double T2 = RuleLag(s.T2);
+  const double km = s.km;
+  const double delta = s.tau_frac;  // the older input acts during the first delta seconds
+  const double sn = h - delta;      // the newer one during the rest of the period
+
+  s.sim_e1 = std::exp(-h / T1);
+  s.sim_e2 = std::exp(-h / T2);
+  const double f1 = std::exp(-sn / T1);
+  s.sim_g0x = Finite(-std::expm1(-sn / T1) * km, 0);
+  s.sim_g1x = Finite(-f1 * std::expm1(-delta / T1) * km, 0);
+
+  const double d = T1 - T2;
+  if (std::fabs(d) > kDoublePoleTolerance * std::max(T1, T2)) {
+    s.sim_phi = Finite(T1 * ExpDiff(h, T1, T2) / d, 0);
+    // 1 - (T1 f1 - T2 f2)/d, written as (1 - f1) - T2 (f1 - f2)/d
+    s.sim_g0y = Finite((-std::expm1(-sn / T1) - T2 * ExpDiff(sn, T1, T2) / d) * km, 0);
+  } else {
+    const double T = (T1 + T2) * 0.5;
+    const double e = std::exp(-h / T);
+    const double f = std::exp(-sn / T);
+    s.sim_phi = Finite(e * h / T, 0);
+    s.sim_g0y = Finite((1 - (sn / T + 1) * f) * km, 0);
+  }
+  // In steady state y = km u, so g0y + g1y = km (1 - e2 - phi); this form
+  // avoids dividing a small difference by T1 - T2 once more.
+  s.sim_g1y = Finite((-std::expm1(-h / T2) - s.sim_phi) * km - s.sim_g0y, 0);
+}
+
+double Quantise(double value, int32_t bits) {
+  if (bits < 1) return value;
+  // 2^bits steps over 5 V; fewer than one step per volt only with a setting
+  // the rules never accept, and then one step per volt is used.
+  const double q = std::max(1.0, std::trunc(std::ldexp(1.0, std::min(bits, 1000)) * 0.2));
+  return std::trunc(q * value) / q;
+}
+
+double SimulateStep(ControllerState& s, double u_in) {
+  // SplitDeadTime keeps the line long enough; the bound only guards a tau_d
+  // that was written directly.
+  const size_t d = std::min(static_cast<size_t>(std::max(s.tau_d, 0)), s.u_hist.size() - 2);
+  double* line = s.u_hist.data();
+  std::copy_backward(line, line + d + 1, line + d + 2);
+  line[0] = u_in;
+  const double ud0 = line[d];
+  const double ud1 = line[d + 1];
+
+  const double x1_next = s.sim_e1 * s.sim_x1 + s.sim_g0x * ud0 + s.sim_g1x * ud1;
+  const double y_next = s.sim_phi * s.sim_x1 + s.sim_e2 * s.sim_y + s.sim_g0y * ud0 + s.sim_g1y * ud1;
+
+  const double y_meas = Finite(Quantise(s.sim_y + Noise(s, s.sigma), s.quant), 0);
+  s.x = Quantise(s.sim_x1, s.quant);
+  s.sim_x1 = Finite(x1_next, 0);
+  s.sim_y = Finite(y_next, 0);
+  return y_meas;
+}
+
+}  // namespace pidlab

@@ -1,0 +1,18 @@
+#pragma once
+// One closed-loop sample of the digital PID controller: measurement, filters,
+// automatic reference, positional PID law with anti-windup, limiter, manual
+// override, pulse-width generator, board output; the display, log and step
+// test join through the hooks. The controller time advances by exactly h; the
+// tick never reads a clock, never allocates and does no I/O but the board calls.
+
+#include "board/Board.h"
+#include "engine/ControllerState.h"
+#include "engine/TickHooks.h"
+
+namespace pidlab {
+
+void SampleTick(ControllerState& s, Board& board, TickHooks& hooks);
+// Without hooks: the headless loop.
+void SampleTick(ControllerState& s, Board& board);
+
+}  // namespace pidlab
