@@ -36,10 +36,6 @@ class Board {
 // Text shown for the result of OpenBoard: "Ok!" or "Not ok!".
 const char* BoardStatusText(int32_t open_result);
 
-// Output count of an output level in volts: trunc(volts * 255 * 0.2), with
-// values beyond the 32-bit range (only reachable in manual mode) held at its ends.
-int32_t OutputCount(double volts);
-
 // A board that is never there: used by headless runs that only simulate.
 class NoBoard final : public Board {
  public:

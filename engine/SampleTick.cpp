@@ -159,6 +159,12 @@ void SampleTick(ControllerState& s, Board& board, TickHooks& hooks) {
   hooks.UpdateVarList(s, tv);
 }
 
+int32_t OutputCount(double volts) {
+  // Kept as the product volts * 255 * 0.2 in this order: volts * 51 rounds
+  // differently for some levels just below a whole count.
+  return TruncToInt32(volts * 255 * 0.2);
+}
+
 void SampleTick(ControllerState& s, Board& board) {
   static TickHooks no_hooks;
   SampleTick(s, board, no_hooks);

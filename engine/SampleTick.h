@@ -12,6 +12,11 @@
 namespace pidlab {
 
 void SampleTick(ControllerState& s, Board& board, TickHooks& hooks);
+
+// Board count of an output level: trunc(volts * 255 * 0.2), 255 counts per
+// 5 V. Levels outside 0..5 V (manual mode) pass on; beyond the 32-bit range
+// they are held at its ends.
+int32_t OutputCount(double volts);
 // Without hooks: the headless loop.
 void SampleTick(ControllerState& s, Board& board);
 

@@ -240,32 +240,5 @@ TEST(BoardStatusTextTest, NonNegativeIsOkNegativeIsNotOk) {
   }
 }
 
-TEST(OutputCountTest, TruncatesTowardZeroAndHoldsTheInt32Ends) {
-  constexpr double kInf = std::numeric_limits<double>::infinity();
-  const struct {
-    double volts;
-    int32_t count;
-  } cases[] = {
-      {0.0, 0},
-      {5.0, 255},    // full scale, and the upper pulse-width level
-      {2.5, 127},    // 127.5 truncated
-      {4.99, 254},   // 254.49 truncated, not rounded
-      {1.0, 51},
-      {0.01, 0},     // 0.51
-      {-0.01, 0},    // -0.51: toward zero, not down to -1
-      {0.058823529411764698, 3},  // a hair below 3/51 V: volts * 51 would give 2
-      {7.0, 357},    // manual mode beyond 5 V, passed on
-      {-1.0, -51},   // manual mode below 0 V, passed on
-      {42107522.5, kInt32Max},       // 2147483647.5: the largest count
-      {-42107522.5, kInt32Min + 1},  // -2147483647.5: in range, not held
-      {1e12, kInt32Max},
-      {-1e12, kInt32Min},
-      {kInf, kInt32Max},
-      {-kInf, kInt32Min},
-      {std::nan(""), 0},
-  };
-  for (const auto& c : cases) EXPECT_EQ(OutputCount(c.volts), c.count) << "volts " << c.volts;
-}
-
 }  // namespace
 }  // namespace pidlab

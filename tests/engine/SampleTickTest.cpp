@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -341,6 +342,36 @@ TEST_F(Tick, TimeAdvancesByExactlyH) {
   EXPECT_EQ(s.y_prev, s.y_f);
   EXPECT_EQ(s.z_sel_prev, s.ref);
 }
+
+TEST(OutputCountTest, TruncatesTowardZeroAndHoldsTheInt32Ends) {
+  constexpr int32_t kInt32Max = std::numeric_limits<int32_t>::max();
+  constexpr int32_t kInt32Min = std::numeric_limits<int32_t>::min();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const struct {
+    double volts;
+    int32_t count;
+  } cases[] = {
+      {0.0, 0},
+      {5.0, 255},    // full scale, and the upper pulse-width level
+      {2.5, 127},    // 127.5 truncated
+      {4.99, 254},   // 254.49 truncated, not rounded
+      {1.0, 51},
+      {0.01, 0},     // 0.51
+      {-0.01, 0},    // -0.51: toward zero, not down to -1
+      {0.058823529411764698, 3},  // a hair below 3/51 V: volts * 51 would give 2
+      {7.0, 357},    // manual mode beyond 5 V, passed on
+      {-1.0, -51},   // manual mode below 0 V, passed on
+      {42107522.5, kInt32Max},       // 2147483647.5: the largest count
+      {-42107522.5, kInt32Min + 1},  // -2147483647.5: in range, not held
+      {1e12, kInt32Max},
+      {-1e12, kInt32Min},
+      {kInf, kInt32Max},
+      {-kInf, kInt32Min},
+      {std::nan(""), 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(OutputCount(c.volts), c.count) << "volts " << c.volts;
+}
+
 
 // Values that a parameter file stores as read, or extreme entries, must never
 // bring a division by zero or a NaN/infinity into the loop state.
