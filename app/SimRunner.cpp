@@ -8,15 +8,18 @@
 #include "engine/SampleTick.h"
 #include "engine/SettingRules.h"
 #include "files/DataLogLine.h"
+#include "files/ParameterFile.h"
 
 namespace pidlab {
 
 const char* const kSimUsage =
-    "usage: pidlab-sim [--ticks N] [--seed S] [--at TICK name=value]... [name=value]...\n"
+    "usage: pidlab-sim [--ticks N] [--seed S] [--params FILE] [--at TICK name=value]... [name=value]...\n"
     "Runs the PID loop on the simulated process and prints one data-log line per tick:\n"
     "t y_f u x ref y_d u_pwm.\n"
     "  --ticks N            number of ticks (default 1000)\n"
     "  --seed S             seed of the measurement noise (default: the clock)\n"
+    "  --params FILE        parameter file as \"Save Pars\" writes it, loaded before the\n"
+    "                       name=value settings (simulation stays on)\n"
     "  --at TICK name=value apply a setting just before tick TICK (0 = the first)\n"
     "Settings, by field name, through the same rules as the window:\n"
     "  reals    K Ti Td N h To k2 kr Ty Tu Tref Tnum km T1 T2 tau sigma load ref\n"
@@ -87,6 +90,11 @@ Parsed<SimOptions> ParseSimArguments(const std::vector<std::string>& args) {
       auto n = ParseCount(args[++i], "--seed");
       if (!n) return {std::nullopt, n.message};
       o.seed = static_cast<uint32_t>(*n.value);
+    } else if (a == "--params") {
+      if (!need(1)) return {std::nullopt, "--params needs a file name"};
+      if (!o.params_file.empty()) return {std::nullopt, "--params may be given once"};
+      o.params_file = args[++i];
+      if (o.params_file.empty()) return {std::nullopt, "--params needs a file name"};
     } else if (a == "--at") {
       if (!need(2)) return {std::nullopt, "--at needs a tick and a name=value"};
       auto n = ParseCount(args[++i], "--at");
@@ -174,6 +182,25 @@ std::string ApplySimSetting(ControllerState& s, SimEntries& entries, const SimSe
   return {};
 }
 
+std::string ApplySimParameterFile(ControllerState& s, SimEntries& entries, const std::string& path) {
+  // As in the window right after start-up, where the simulation box is off:
+  // the file's process values pass through their rules as the box goes on.
+  SwitchesBefore before = SwitchesOf(s);
+  before.Simulation = false;
+  const ParameterLoadResult loaded = LoadParameterFile(s, path, kSep);
+  if (!loaded) {
+    if (loaded.status == ParameterLoadStatus::CannotOpen) return path + ": " + loaded.message;
+    return path + ", key " + loaded.key + ": " + loaded.message;
+  }
+  s.Simulation = true;
+  ApplyLoadedSwitches(s, before);
+  // The window's fields show the loaded values; a later AutoRef=1 reads them.
+  entries.ref_low = s.ref_low;
+  entries.ref_high = s.ref_high;
+  entries.ref_per = s.ref_per;
+  return {};
+}
+
 namespace {
 
 class SinkHooks final : public TickHooks {
@@ -197,6 +224,9 @@ std::string RunSimulation(const SimOptions& options, const std::function<void(st
   StartEngine(*s, board, options.seed);
   SetSimulation(*s, true, CurrentProcessEntries(*s));
   SimEntries entries;
+  if (!options.params_file.empty()) {
+    if (std::string msg = ApplySimParameterFile(*s, entries, options.params_file); !msg.empty()) return msg;
+  }
   for (const SimSetting& setting : options.settings) {
     if (std::string msg = ApplySimSetting(*s, entries, setting); !msg.empty()) return msg;
   }

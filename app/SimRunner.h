@@ -23,6 +23,8 @@ struct SimSetting {
 struct SimOptions {
   int64_t ticks = 1000;
   std::optional<uint32_t> seed;
+  // Parameter file applied after start-up, before the settings; empty: none.
+  std::string params_file;
   std::vector<SimSetting> settings;  // applied after start-up, in order
   struct Timed {
     int64_t tick;  // applied just before this tick (0 = the first)
@@ -45,9 +47,16 @@ struct SimEntries {
 // Applies one name=value; returns an empty text or the message for the user.
 std::string ApplySimSetting(ControllerState& s, SimEntries& entries, const SimSetting& setting);
 
-// Starts the engine with Simulation on, applies the settings and runs the
-// ticks, handing each tick's log line to sink. Returns an empty text or the
-// message of the first setting that failed (nothing is run then).
+// Loads a parameter file (point as decimal separator) as the window's
+// "Load Pars" does right after start-up, with simulation kept on whatever the
+// file says; the entries follow the loaded values. Returns an empty text or
+// the message for the user.
+std::string ApplySimParameterFile(ControllerState& s, SimEntries& entries, const std::string& path);
+
+// Starts the engine with Simulation on, loads the parameter file if any,
+// applies the settings and runs the ticks, handing each tick's log line to
+// sink. Returns an empty text or the message of the parameter file or of the
+// first setting that failed (nothing is run then).
 std::string RunSimulation(const SimOptions& options, const std::function<void(std::string_view)>& sink);
 
 extern const char* const kSimUsage;

@@ -1,12 +1,37 @@
-// pidlab-sim: the PID loop on the simulated process, without a window.
+// pidlab-sim: the PID loop on the simulated process, without a window; with
+// --analyse, the analysis and tuning of a recorded step test.
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "app/SimAnalyse.h"
 #include "app/SimRunner.h"
+
+namespace {
+
+int Analyse(const std::vector<std::string>& args) {
+  auto options = pidlab::ParseAnalyseArguments(args);
+  if (!options) {
+    std::fputs(("pidlab-sim: " + options.message + "\n").c_str(), stderr);
+    std::fputs(pidlab::kAnalyseUsage, stderr);
+    return 2;
+  }
+  if (options.value->help) {
+    std::fputs(pidlab::kAnalyseUsage, stdout);
+    return 0;
+  }
+  const pidlab::AnalyseOutcome outcome = pidlab::RunAnalyse(*options.value);
+  std::fwrite(outcome.out.data(), 1, outcome.out.size(), stdout);
+  for (const std::string& note : outcome.notes) std::fputs(("pidlab-sim: " + note + "\n").c_str(), stderr);
+  if (std::fflush(stdout) != 0) return 2;
+  return outcome.exit_code;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (pidlab::WantsAnalyse(args)) return Analyse(args);
   auto options = pidlab::ParseSimArguments(args);
   auto fail = [](const std::string& msg) {
     std::fputs(("pidlab-sim: " + msg + "\n").c_str(), stderr);
@@ -16,6 +41,8 @@ int main(int argc, char** argv) {
   if (!options) return fail(options.message);
   if (options.value->help) {
     std::fputs(pidlab::kSimUsage, stdout);
+    std::fputs("\n", stdout);
+    std::fputs(pidlab::kAnalyseUsage, stdout);
     return 0;
   }
   static char buffer[1 << 16];

@@ -146,7 +146,11 @@ void SetAutoRef(ControllerState& s, bool on, double low, double high, double per
   if (!on) return;
   if (Usable(low)) s.ref_low = low;
   if (Usable(high)) s.ref_high = high;
-  if (Usable(period)) s.ref_per = RuleRefPer(period);
+  SetRefPeriod(s, period);
+}
+
+void SetRefPeriod(ControllerState& s, double entered) {
+  if (Usable(entered)) s.ref_per = RuleRefPer(entered);
 }
 
 void SetSimulation(ControllerState& s, bool on, const ProcessEntries& entries) {

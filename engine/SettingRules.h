@@ -53,6 +53,8 @@ int32_t SamplingIntervalMs(double h);
 // --- Mode switches and commands ----------------------------------------------------
 void SetManual(ControllerState& s, bool on);   // on: u_man := u, so the output does not jump
 void SetUMan(ControllerState& s, double v);    // only while Manual; also clears sat
+// Period of the square wave from an entered real: 0 below 0.1, else truncated.
+void SetRefPeriod(ControllerState& s, double entered);
 // On: the square wave takes the entered levels and period.
 void SetAutoRef(ControllerState& s, bool on, double low, double high, double period);
 struct ProcessEntries {

@@ -1,18 +1,24 @@
+// Start-up, timers and the tick's window side.
 #include "ui/Unit1.h"
 
+#include <QEvent>
 #include <QLocale>
-#include <QPalette>
+#include <QMessageBox>
+#include <cstring>
 
 #include "engine/EngineStartup.h"
+#include "engine/Noise.h"
 #include "engine/NumberText.h"
+#include "engine/ProcessModel.h"
 #include "engine/SampleTick.h"
 #include "engine/SettingRules.h"
+#include "ui/ChartWidget.h"
+#include "ui/Indicators.h"
+#include "ui/StripChart.h"
 
 using namespace pidlab;
 
 namespace {
-
-QColor ToQColor(Colour c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
 // The operator's decimal separator, for the number texts; a separator that
 // is not a single ASCII character falls back to the point.
@@ -21,43 +27,138 @@ char OperatorDecimalSeparator() {
   return sep.size() == 1 && sep[0].unicode() < 128 ? static_cast<char>(sep[0].unicode()) : '.';
 }
 
-QLineEdit* MakeEdit(QWidget* parent, int left, int top, int width, const QString& text) {
-  auto* edit = new QLineEdit(text, parent);
-  edit->setGeometry(left, top, width, 21);
-  return edit;
-}
-
 }  // namespace
 
-TForm1::TForm1(std::unique_ptr<Board> board, QPoint first_position, QWidget* parent)
-    : QWidget(parent), state_(std::make_unique<ControllerState>()), board_(std::move(board)) {
-  ControllerState& s = *state_;
-  decimal_sep_ = OperatorDecimalSeparator();
+ProgramVariant VariantForBoard(const char* board_name) {
+  ProgramVariant v;
+  v.board_name = QString::fromUtf8(board_name);
+  if (std::strcmp(board_name, "VM167") == 0) {
+    v.first_position = QPoint(97, 179);
+    v.log_layout = LogLayout::FiveInputs;
+  } else {
+    v.first_position = QPoint(215, 161);
+    v.log_layout = LogLayout::TwoInputs;
+  }
+  return v;
+}
 
-  setWindowTitle(QString::fromUtf8("PID-regulator för ") + QString::fromUtf8(BoardName()));
+// The display, log and step-test steps of the tick.
+class TForm1::Hooks final : public TickHooks {
+ public:
+  explicit Hooks(TForm1& w) : w_(w) {}
+
+  void ShowMeasurement(ControllerState& s, const TickValues&) override {
+    w_.yEdit->setText("y = " + w_.Num(s.y_f));
+  }
+  void ReferenceBarStep(ControllerState& s, const TickValues&) override {
+    w_.refEdit->setText(w_.Num(s.ref));
+    w_.refBar->SetColour(s.ref_color);
+    w_.refBar->SetTextColour(s.ref_color);
+    w_.SetRefBar();
+  }
+  void ShowControl(ControllerState& s, const TickValues&) override {
+    w_.uEdit->setText("u = " + w_.Num(s.u));
+  }
+  void IndicatorStep(ControllerState& s, const TickValues&) override {
+    pidlab::IndicatorStep(s);
+    w_.Sat->SetColour(SatLampColour(s));
+  }
+  void WriteLogLine(ControllerState&, const TickValues&) override { w_.LogTick(); }
+  void StepTestCapture(ControllerState&, const TickValues&) override { w_.StepTestTick(); }
+  void DrawChartStep(ControllerState& s, const TickValues& tv) override {
+    const ChartStep r = w_.chart_->DrawChartStep(s, tv.t_whole);
+    w_.PlotWin->Refresh(r.changed);
+    if (r.one_shot_stopped) w_.PlotOnOff->SetColour(Rgb(255, 0, 0));
+  }
+  void UpdateVarList(ControllerState&, const TickValues& tv) override { w_.UpdateVarList(tv); }
+
+ private:
+  TForm1& w_;
+};
+
+TForm1::TForm1(std::unique_ptr<Board> board, const ProgramVariant& variant, QWidget* parent)
+    : QWidget(parent),
+      state_(std::make_unique<ControllerState>()),  // colours and parameters at their start values
+      board_(std::move(board)),
+      chart_(std::make_unique<StripChart>()),
+      hooks_(std::make_unique<Hooks>(*this)),
+      variant_(variant) {
+  decimal_sep_ = variant.decimal_sep.value_or(OperatorDecimalSeparator());
+  setObjectName("Form1");
+  setWindowTitle("Form1");
+  BuildLayout();
+  BuildMenus();
+  WireControls();
   setFixedSize(767, 611);
-  move(first_position);
+  move(variant.first_position);
+  StartUp();
+}
+
+TForm1::~TForm1() = default;
+
+QString TForm1::Num(double v) const { return QString::fromStdString(FormatReal(v, decimal_sep_)); }
+
+void TForm1::StartUp() {
+  ControllerState& s = *state_;
+  open_result_ = board_->OpenBoard(OpenMode::AtStartup);
+  InitEdit->setText(BoardStatusText(open_result_));
+
+  s.bar_bottom = refBar->y() + kBarTrack;
+  SetRefBar();
+  yBar->SetColour(s.y_color);
+  yBar->SetTextColour(s.y_color);
+  refBar->SetColour(s.ref_color);
+  refBar->SetTextColour(s.ref_color);
+  ClearChart();
+
+  Timer1 = new SampleTimer(this);
+  connect(Timer1, &SampleTimer::timeout, this, &TForm1::Timer1Timer);
+
+  for (auto [edit, value] : {std::pair{refEdit, s.ref}, {loadEdit, s.load}, {KEdit, s.K}, {TiEdit, s.Ti},
+                             {TdEdit, s.Td}, {hEdit, s.h}, {NEdit, s.N}, {ToEdit, s.To}, {k2Edit, s.k2},
+                             {krEdit, s.kr}, {kmEdit, s.km}, {T1Edit, s.T1}, {T2Edit, s.T2},
+                             {tauEdit, s.tau}, {Tu_Edit, s.Tu}, {Ty_Edit, s.Ty}}) {
+    edit->setText(Num(value));
+  }
+  PlotOnOff->SetColour(Rgb(0, 255, 0));
+  setWindowTitle(QString::fromUtf8("PID-regulator för ") + variant_.board_name);
+  Discretise(s);
+  ApplyControllerFields();
+  RefreshParameterFields();
+  SeedNoiseFromClock(s);
+
   QPalette pal = palette();
   pal.setColor(QPalette::Window, ToQColor(s.window_color));
   setPalette(pal);
   setAutoFillBackground(true);
+  ShowSwitchLamps();
+  ClearDeadTimeLine(s);
 
-  InitEdit = MakeEdit(this, 8, 8, 41, QString());
-  yEdit = MakeEdit(this, 56, 104, 57, "y =");
-  uEdit = MakeEdit(this, 56, 136, 57, "u =");
-
-  const int32_t open_result = StartEngine(s, *board_);
-  InitEdit->setText(BoardStatusText(open_result));
-
-  Timer1 = new QTimer(this);
-  Timer1->setTimerType(Qt::PreciseTimer);
-  connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
-  Timer1->start(SamplingIntervalMs(s.h));
+  // The timers run from now on, on this thread, until the program ends.
+  Timer1->Start(SamplingIntervalMs(s.h));
+  Timer2 = new QTimer(this);
+  connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
+  Timer2->start(100);
+  PID_Bar = new QTimer(this);
+  connect(PID_Bar, &QTimer::timeout, this, &TForm1::PID_BarTimer);
+  PID_Bar->start(100);
 }
 
-void TForm1::Timer1Timer() {
-  ControllerState& s = *state_;
-  SampleTick(s, *board_);
-  yEdit->setText(QString::fromStdString("y = " + FormatReal(s.y_f, decimal_sep_)));
-  uEdit->setText(QString::fromStdString("u = " + FormatReal(s.u, decimal_sep_)));
+void TForm1::Timer1Timer() { SampleTick(*state_, *board_, *hooks_); }
+
+void TForm1::InitEditDblClick() {
+  InitEdit->setText(BoardStatusText(board_->OpenBoard(OpenMode::Again)));
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == InitEdit && event->type() == QEvent::MouseButtonDblClick) {
+    InitEditDblClick();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::ShowMessage(const QString& text) {
+  QMessageBox box(QMessageBox::NoIcon, windowTitle(), text, QMessageBox::Ok, this);
+  box.exec();
 }

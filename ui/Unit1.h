@@ -1,31 +1,233 @@
 #pragma once
-// The main window: it wires controls to the engine and shows the loop.
+// The main window. It builds the fixed layout, runs the start-up, owns the
+// timers and wires every control to the engine and display functions; the
+// computations themselves live in engine/, files/, tuning/ and the pure parts
+// of ui/. The class is defined over several files by concern (Unit1*.cpp).
 
+#include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPoint>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 #include "board/Board.h"
 #include "engine/ControllerState.h"
+#include "engine/TickHooks.h"
+#include "files/DataLogLine.h"
+#include "ui/Controls.h"
+#include "ui/SampleTimer.h"
+
+class ChartWidget;
+namespace pidlab {
+class StripChart;
+}
+
+// What differs between the two programs.
+struct ProgramVariant {
+  QString board_name;       // in the caption: "VM110" or "VM167"
+  QPoint first_position;    // where the window first opens
+  pidlab::LogLayout log_layout = pidlab::LogLayout::TwoInputs;
+  // The decimal separator of number texts; by default the operator's, from
+  // the system locale (tests set it to run with either separator).
+  std::optional<char> decimal_sep;
+};
+ProgramVariant VariantForBoard(const char* board_name);
 
 class TForm1 : public QWidget {
   Q_OBJECT
 
  public:
-  TForm1(std::unique_ptr<pidlab::Board> board, QPoint first_position, QWidget* parent = nullptr);
+  TForm1(std::unique_ptr<pidlab::Board> board, const ProgramVariant& variant,
+         QWidget* parent = nullptr);
+  ~TForm1() override;
 
   pidlab::ControllerState& State() { return *state_; }
+  char DecimalSeparator() const { return decimal_sep_; }
+  pidlab::StripChart& Chart() { return *chart_; }
+  // Number text with the operator's decimal separator.
+  QString Num(double v) const;
 
- private slots:
+  // --- 1. Board status and reference ---
+  QLineEdit* InitEdit;
+  QLineEdit *RefLowEdit, *RefHighEdit, *RefPeriodEdit;
+  QCheckBox* AutoRefBox;
+  QPushButton* refButton;
+  QLineEdit* refEdit;
+  QPushButton* loadButton;
+  QLineEdit* loadEdit;
+  QLineEdit *yEdit, *uEdit;
+  ColourBox* Sat;
+  // --- 2. Controller parameters and pole placement ---
+  QPushButton *KButton, *TiButton, *TdButton, *NButton, *hButton, *ToButton;
+  QLineEdit *KEdit, *TiEdit, *TdEdit, *NEdit, *hEdit, *ToEdit;
+  QPushButton *CalcParamButton, *SetParamButton;
+  QLabel *wLabel, *zetaLabel, *alfaLabel;
+  QLineEdit *wnEdit, *zEdit, *alfaEdit;
+  // --- 3. Bars, modes and the variable list ---
+  ColourBox *yBar, *refBar, *refBar1;
+  QPushButton *resetButton, *AWButton, *IntegButton;
+  ColourBox *AW, *Integ;
+  QListWidget* VarBox;
+  // --- 4. Simulated process ---
+  QCheckBox* SimuBox;
+  QPushButton *SigmaButton, *quantButton, *kmButton, *SetProcParButton, *tauButton, *T1Button, *T2Button;
+  QLineEdit *SigmaEdit, *quantEdit, *kmEdit, *T1Edit, *T2Edit, *tauEdit;
+  // --- 5. P, I and D bars ---
+  ColourBox *PBar, *IBar, *DBar;
+  QLabel *P_label, *I_label, *D_label;
+  ClickLabel* PIDbarButton;
+  // --- 6. Strip chart ---
+  ChartWidget* PlotWin;
+  ColourBox* PlotOnOff;
+  QPushButton *tzeroButton, *tscaleButton;
+  QLineEdit* tscaleEdit;
+  ClickLabel *PlotX_label, *zLabel, *P_plot, *I_plot, *D_plot;
+  // --- 7. Manual control, PWM and filters ---
+  QCheckBox *ManualBox, *PWMBox;
+  QPushButton *uButton, *N_pwm_Button, *d_pwm_Button, *Tu_Button, *Ty_Button, *TrefButton;
+  QLineEdit *umanEdit, *N_pwm_Edit, *d_pwm_Edit, *Tu_Edit, *Ty_Edit, *TnumEdit, *TrefEdit;
+  QLabel* TnumLabel;
+  // --- 8. Files, feed-forward ---
+  QPushButton *LoadParButton, *SaveParButton, *StartLogButton, *LoadStepTestButton, *SaveStepTestButton;
+  QLineEdit* LogFilenameEdit;
+  QPushButton *k2Button, *krButton, *calibButton;
+  QLineEdit *k2Edit, *krEdit;
+  // --- 9. Step test and tuning ---
+  QLabel *lev1Label, *lev2Label, *teststepLabel, *Label1, *c_h_Label, *Label2, *c_K_Label, *sigLabel,
+      *a_load_Label;
+  QLineEdit *lev1Edit, *lev2Edit, *stepEdit, *c_h_Edit, *b_l_Edit, *c_K_Edit, *sigEdit, *a_load_Edit,
+      *f_aggr_Edit, *a_d_Edit, *e_d_Edit;
+  QPushButton *Kc_appr_Button, *StartTestButton, *StopTestButton, *ReCalcButton, *Approx2_Button,
+      *f_aggr_Button, *aed_Button;
+  QPlainTextEdit* Memo1;
+  QCheckBox* auto_a_loadCheckBox;
+  // --- 10. Timers and menus ---
+  SampleTimer* Timer1;
+  QTimer* Timer2;
+  QTimer* PID_Bar;
+  QMenu *PIDcolorMenu, *zPlotMenu, *PlotXMenu;
+
+  // The board's open result at start-up (>= 0: a board answered).
+  int32_t BoardOpenResult() const { return open_result_; }
+
+ public slots:
   void Timer1Timer();
+  void Timer2Timer();
+  void PID_BarTimer();
+  void InitEditDblClick();
+  void refBar1MouseDown(int y);
+  void PIDbarButtonClick();
+  void PlotOnOffClick();
+  void OneShotClick();
+  void tzeroButtonClick();
+  void tscaleButtonClick();
+  void PlotX_labelClick();
+  void zLabelClick();
+  void P_plotClick();
+  void I_plotClick();
+  void D_plotClick();
+
+  // Parameter entry: each returns false when its field did not parse (the
+  // message has been shown and nothing of that parameter changed).
+  bool refButtonClick();
+  bool loadButtonClick();
+  bool KButtonClick();
+  bool TiButtonClick();
+  bool TdButtonClick();
+  bool NButtonClick();
+  bool hButtonClick();
+  bool ToButtonClick();
+  bool k2ButtonClick();
+  bool krButtonClick();
+  bool Ty_ButtonClick();
+  bool Tu_ButtonClick();
+  bool kmButtonClick();
+  bool T1ButtonClick();
+  bool T2ButtonClick();
+  bool tauButtonClick();
+  bool SigmaButtonClick();
+  bool quantButtonClick();
+  bool N_pwm_ButtonClick();
+  bool d_pwm_ButtonClick();
+  void SetParamButtonClick();
+  void SetProcParButtonClick();
+
+  // Mode switches
+  void resetButtonClick();
+  void AWButtonClick();
+  void AWClick();
+  void IntegButtonClick();
+  void AutoRefBoxClick(bool checked);
+  void SimuBoxClick(bool checked);
+  void ManualBoxClick(bool checked);
+  void uButtonClick();
+  void PWMBoxClick(bool checked);
+  void calibButtonClick();
+
+  // Colour menu
+  void ResetPIDcolorsClick();
+
+ public:
+  // Shared window operations.
+  void SetRefBar();
+  void ApplyBarColors();
+  void ClearChart();
+  void UpdateVarList(const pidlab::TickValues& tv);
+  void ShowValue(QLineEdit* field, double v);
+  void RefreshParameterFields();
+  bool ApplyControllerFields();
+  bool ApplyProcessFields();
+  // The 26 fields with change colouring.
+  QList<QLineEdit*> ColouredFields() const;
+
+  // A conversion or file message in a box with an OK button; the loop keeps
+  // running. Tests replace it to read the message.
+  virtual void ShowMessage(const QString& text);
+  // The colour chooser, preset to a colour; nothing when cancelled. Tests replace it.
+  virtual std::optional<QColor> ChooseColour(const QColor& preset);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  class Hooks;
+  friend class Hooks;
+
+  void BuildLayout();
+  void BuildMenus();
+  void BuildColourMenu();
+  void WireControls();
+  void WireFieldColours();
+  void WireFileControls();
+  void WireTuningControls();
+  void StartUp();
+  void ShowSwitchLamps();
+  void LogTick();
+  void StepTestTick();
+  std::optional<double> ReadReal(QLineEdit* field);
+  std::optional<int32_t> ReadInteger(QLineEdit* field);
+  bool ApplyReal(QLineEdit* field, void (*rule)(pidlab::ControllerState&, double),
+                 double pidlab::ControllerState::*shown = nullptr);
+  double DeadTimeShown() const;
+  void ChooseColourFor(pidlab::Colour pidlab::ControllerState::*variable, void (TForm1::*shown)());
+  void ShowZColour();
+  void ShowWindowColour();
+  void SetTrace(ClickLabel* label, bool& flag, pidlab::Colour colour);
+  void SetLampRunColour();
+
   std::unique_ptr<pidlab::ControllerState> state_;
   std::unique_ptr<pidlab::Board> board_;
+  std::unique_ptr<pidlab::StripChart> chart_;
+  std::unique_ptr<Hooks> hooks_;
+  ProgramVariant variant_;
   char decimal_sep_ = '.';
-  QLineEdit* InitEdit = nullptr;
-  QLineEdit* yEdit = nullptr;
-  QLineEdit* uEdit = nullptr;
-  QTimer* Timer1 = nullptr;
+  int32_t open_result_ = -1;
+  QColor last_chosen_colour_ = Qt::black;  // the chooser opens on the colour last chosen in it
 };

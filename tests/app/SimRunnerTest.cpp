@@ -1,13 +1,25 @@
 // The headless runner: arguments, settings by name, and the lines it prints.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/SimRunner.h"
+#include "board/Board.h"
+#include "engine/EngineStartup.h"
+#include "engine/SampleTick.h"
+#include "files/DataLog.h"
+#include "files/ParameterFile.h"
 
 using namespace pidlab;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -39,6 +51,9 @@ TEST(SimArguments, Errors) {
       {{"--at", "5", "ref"}, "'ref' is not a name=value setting"},
       {{"--frobnicate"}, "unknown argument '--frobnicate'"},
       {{"K"}, "unknown argument 'K'"},
+      {{"--params"}, "--params needs a file name"},
+      {{"--params", ""}, "--params needs a file name"},
+      {{"--params", "a.txt", "--params", "b.txt"}, "--params may be given once"},
   };
   for (const Case& c : cases) {
     auto o = ParseSimArguments(c.args);
@@ -126,6 +141,92 @@ TEST(SimRun, TimedSettingsAndReproducibleNoise) {
   auto other = args;
   other[3] = "8";
   EXPECT_NE(a, Lines(other));
+}
+
+class SimParams : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/pidlab_sim_params_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  std::string Write(const std::string& content) {
+    const std::string path = (dir / "pars.txt").string();
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+  }
+  fs::path dir;
+};
+
+TEST_F(SimParams, TheFileComesBeforeTheSettingsAndSimulationStaysOn) {
+  const std::string file = Write("K 5\nTi 3\ntau 0.25\nsigma 0.1\nSimulation 0\n");
+  EXPECT_EQ(Lines({"--ticks", "100", "--seed", "3", "--params", file, "K=1.5"}),
+            Lines({"--ticks", "100", "--seed", "3", "K=1.5", "Ti=3", "tau=0.25", "sigma=0.1"}));
+}
+
+TEST_F(SimParams, AutoRefSwitchedOnLaterTakesTheLoadedSquareWave) {
+  const std::string file = Write("ref_low 0.5 ref_high 2 ref_per 4");
+  const auto lines = Lines({"--ticks", "50", "--params", file, "AutoRef=1"});
+  EXPECT_EQ(Fields(lines[0])[4], 0.5);   // t 0: low
+  EXPECT_EQ(Fields(lines[25])[4], 2);    // t 2.5: high, half a period of 4 s
+  EXPECT_EQ(Fields(lines[45])[4], 0.5);  // t 4.5: low again
+}
+
+TEST_F(SimParams, FailuresAreReportedAndNothingRuns) {
+  struct Case {
+    std::string path;
+    std::string message;
+  } const cases[] = {
+      {(dir / "missing.txt").string(), (dir / "missing.txt").string() + ": The file could not be opened"},
+      {Write("K 2 Manual x K 3"),
+       (dir / "pars.txt").string() + ", key Manual: 'x' is not a valid integer value"},
+  };
+  for (const Case& c : cases) {
+    auto o = ParseSimArguments({"--params", c.path});
+    ASSERT_TRUE(o) << o.message;
+    EXPECT_EQ(RunSimulation(*o.value, [](std::string_view) { FAIL() << "nothing may run"; }), c.message);
+  }
+}
+
+// The window loads the same file after its start-up, logs to a file and runs
+// the same ticks: the runner must print exactly that file.
+TEST_F(SimParams, LinesAreTheWindowsLogByteForByte) {
+  const std::string file = Write(
+      "K 1.2\nTi 2.5\nTd 0.3\nN 8\nh 0.05\nTo 0.2\nk2 0\nkr 0.1\nTy 0.02\nkm 1.5\nT1 0\nT2 1.5\n"
+      "tau 0.33\nsigma 0.05\nref_low 0.5\nref_high 2\nref_per 4\nSimulation 1\nManual 0\nAutoRef 1\n"
+      "t_scale 5\n");
+  constexpr int kTicks = 400;
+  std::string printed;
+  for (const std::string& l : Lines({"--ticks", std::to_string(kTicks), "--seed", "11", "--params", file}))
+    printed += l;
+
+  auto s = std::make_unique<ControllerState>();
+  NoBoard board;
+  StartEngine(*s, board, 11u);
+  const SwitchesBefore before = SwitchesOf(*s);
+  ASSERT_TRUE(LoadParameterFile(*s, file, '.'));
+  ApplyLoadedSwitches(*s, before);
+  std::unique_ptr<DataLogFile> log;
+  const std::string log_path = (dir / "log.txt").string();
+  ASSERT_TRUE(StartLog(*s, log, log_path, LogLayout::TwoInputs));
+  struct WindowHooks final : TickHooks {
+    void WriteLogLine(ControllerState& state, const TickValues&) override {
+      ok = pidlab::WriteLogLine(state) && ok;
+    }
+    bool ok = true;
+  } hooks;
+  for (int k = 0; k < kTicks; ++k) SampleTick(*s, board, hooks);
+  EXPECT_TRUE(hooks.ok);
+  EXPECT_EQ(StopLog(*s, log), kLoggingFinishedText);
+
+  std::ifstream in(log_path, std::ios::binary);
+  const std::string logged{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_EQ(std::count(logged.begin(), logged.end(), '\n'), kTicks);
+  EXPECT_EQ(logged, printed);
 }
 
 }  // namespace

@@ -1,0 +1,139 @@
+#include "app/SimAnalyse.h"
+
+#include <memory>
+
+#include "engine/SettingRules.h"
+#include "tuning/StepAnalysis.h"
+#include "tuning/StepTestFile.h"
+
+namespace pidlab {
+
+const char* const kAnalyseUsage =
+    "usage: pidlab-sim --analyse FILE [name=value]...\n"
+    "Reads a step test file, identifies k0, L, T and T63 as \"Stop steptest\" does and\n"
+    "prints the four lines of the step-test box, then the tuning rule's K=, Ti=, Td=.\n"
+    "Settings, by field name (the window's start values otherwise):\n"
+    "  reals    lev1 lev2 c_h h step c_K sig a_load a_d e_d f_aggr\n"
+    "  integers Kc_appr_mode (0, 1 or 2)\n"
+    "  flags    auto_a_load (0 or 1)\n"
+    "Exit status: 0 done, 1 no model or no proposal (the reason on stderr),\n"
+    "2 a bad argument or an unreadable file.\n"
+    "Numbers use the point as decimal separator, in the file as on the command line.\n";
+
+namespace {
+
+constexpr char kSep = '.';
+
+}  // namespace
+
+bool WantsAnalyse(const std::vector<std::string>& args) {
+  for (const std::string& a : args) {
+    if (a == "--analyse") return true;
+  }
+  return false;
+}
+
+Parsed<AnalyseOptions> ParseAnalyseArguments(const std::vector<std::string>& args) {
+  AnalyseOptions o;
+  bool have_file = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const size_t eq = a.find('=');
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--analyse") {
+      if (have_file) return {std::nullopt, "--analyse takes one file"};
+      if (i + 1 >= args.size()) return {std::nullopt, "--analyse needs a file"};
+      o.file = args[++i];
+      have_file = true;
+    } else if (a.rfind("--", 0) == 0) {
+      return {std::nullopt, "'" + a + "' does not go with --analyse"};
+    } else if (eq != std::string::npos && eq > 0) {
+      o.settings.push_back({a.substr(0, eq), a.substr(eq + 1)});
+    } else {
+      return {std::nullopt, "unknown argument '" + a + "'"};
+    }
+  }
+  return {o, {}};
+}
+
+std::string ApplyAnalyseSetting(ControllerState& s, AnalyseFields& fields, const SimSetting& setting) {
+  const std::string& name = setting.name;
+  if (name == "Kc_appr_mode" || name == "auto_a_load") {
+    Parsed<int32_t> v = ParseInteger(setting.value);
+    if (!v) return v.message;
+    if (name == "auto_a_load") {
+      fields.tuning.auto_a_load = *v.value != 0;
+    } else if (*v.value < 0 || *v.value >= ControllerState::Kc_appr_count) {
+      return "Kc_appr_mode must be 0, 1 or 2";
+    } else {
+      s.Kc_appr_mode = *v.value;
+    }
+    return {};
+  }
+
+  double* target = nullptr;
+  if (name == "lev1") target = &fields.lev1;
+  if (name == "lev2") target = &fields.lev2;
+  if (name == "c_h") target = &fields.c_h;
+  if (name == "c_K") target = &fields.tuning.c_K;
+  if (name == "sig") target = &fields.tuning.sig;
+  if (name == "a_load") target = &fields.tuning.a_load;
+  if (name == "step") target = &s.step;
+  if (name == "a_d") target = &s.a_d;
+  if (name == "e_d") target = &s.e_d;
+  if (name == "f_aggr") target = &s.f_aggr;
+  if (!target && name != "h") return "unknown setting '" + name + "'";
+  Parsed<double> v = ParseReal(setting.value, kSep);
+  if (!v) return v.message;
+  if (target) {
+    *target = *v.value;
+  } else {
+    SetH(s, *v.value);  // the sampling period in force, through its rule
+  }
+  return {};
+}
+
+AnalyseOutcome RunAnalyse(const AnalyseOptions& options) {
+  AnalyseOutcome r;
+  auto s = std::make_unique<ControllerState>();
+  AnalyseFields fields;
+  fields.tuning.c_K = s->c_K;
+  for (const SimSetting& setting : options.settings) {
+    if (std::string msg = ApplyAnalyseSetting(*s, fields, setting); !msg.empty()) {
+      r.exit_code = 2;
+      r.notes.push_back(msg);
+      return r;
+    }
+  }
+
+  const std::string where = options.file + ": ";
+  const StepTestLoad load = LoadStepTestFile(options.file, *s, kSep);
+  if (load.status != StepTestLoad::Status::Loaded) {
+    r.exit_code = 2;
+    r.notes.push_back(where + load.message);
+    return r;
+  }
+  if (load.left_out) r.notes.push_back(where + kStepTestLeftOutMessage);
+
+  const StepModel model = StopAndAnalyse(*s, fields.lev1, fields.lev2, fields.c_h, kSep);
+  if (!model.ok) {
+    r.exit_code = 1;
+    r.notes.push_back(where + model.box.Joined());
+    return r;
+  }
+  for (const std::string& line : model.box.lines) r.out += line + "\n";
+
+  const TuningResult tuning = ProposeTuning(*s, fields.tuning);
+  if (!tuning.pid.ok) {
+    r.exit_code = 1;
+    r.notes.push_back(where + tuning.pid.box.Joined());
+    return r;
+  }
+  r.out += "K=" + FormatReal(tuning.pid.K, kSep) + "\n";
+  r.out += "Ti=" + FormatReal(tuning.pid.Ti, kSep) + "\n";
+  r.out += "Td=" + FormatReal(tuning.pid.Td, kSep) + "\n";
+  return r;
+}
+
+}  // namespace pidlab

@@ -1,0 +1,50 @@
+#pragma once
+// pidlab-sim --analyse: the stop-and-analyse operation and the tuning rule on
+// a step test file, without a window, so that a class's recorded tests can be
+// analysed in a batch. Settings are given by their field names; everything
+// else starts from the window's start values.
+
+#include <string>
+#include <vector>
+
+#include "app/SimRunner.h"
+#include "engine/ControllerState.h"
+#include "engine/NumberText.h"
+#include "tuning/TuningRule.h"
+
+namespace pidlab {
+
+struct AnalyseOptions {
+  std::string file;
+  std::vector<SimSetting> settings;  // applied in order before the file is read
+  bool help = false;
+};
+
+// True when the arguments ask for --analyse (anywhere among them).
+bool WantsAnalyse(const std::vector<std::string>& args);
+
+// Parses the arguments after the program name: "--analyse FILE" and name=value.
+Parsed<AnalyseOptions> ParseAnalyseArguments(const std::vector<std::string>& args);
+
+// The fields the analysis and the tuning read besides the state.
+struct AnalyseFields {
+  double lev1 = 0.3, lev2 = 0.8, c_h = 1;
+  TuningFactors tuning;
+};
+
+// Applies one name=value; returns an empty text or the message for the user.
+std::string ApplyAnalyseSetting(ControllerState& s, AnalyseFields& fields, const SimSetting& setting);
+
+struct AnalyseOutcome {
+  // 0: model and proposal printed; 1: the record gave no model or the model no
+  // proposal (the reason is in notes); 2: a setting or the file failed.
+  int exit_code = 0;
+  std::string out;                 // the four box lines, then K=, Ti=, Td=
+  std::vector<std::string> notes;  // messages for stderr, one line each, no line end
+};
+
+AnalyseOutcome RunAnalyse(const AnalyseOptions& options);
+
+extern const char* const kAnalyseUsage;
+
+}  // namespace pidlab

@@ -1,0 +1,12 @@
+#pragma once
+// Texts the window shows for the file layer's outcomes, kept here so that the
+// parameter file, the data log and the window agree on them word for word.
+
+#include <string_view>
+
+namespace pidlab {
+
+// A parameter file or a log that cannot be opened or created (message box).
+inline constexpr std::string_view kFileNotOpenedMessage = "The file could not be opened";
+
+}  // namespace pidlab

@@ -1,0 +1,213 @@
+#include "files/ParameterFile.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <new>
+#include <optional>
+#include <string_view>
+
+#include "engine/NumberText.h"
+#include "engine/Numeric.h"
+#include "engine/ProcessModel.h"
+#include "engine/SettingRules.h"
+#include "files/FileMessages.h"
+
+namespace pidlab {
+
+namespace {
+
+enum class Rule {
+  K,       // SetK
+  Ti,      // SetTi
+  H,       // at least 0.001, raises To
+  Stored,  // the real as read
+  RefPer,  // real, truncated toward zero
+  Flag,    // integer != 0
+};
+
+struct KeyRule {
+  std::string_view key;
+  Rule rule;
+  double ControllerState::*real = nullptr;
+  bool ControllerState::*flag = nullptr;
+};
+
+// The pairs in the order the writer puts them. "To" comes after "h": the h
+// pair raises To to at least h, and the To pair then restores the saved value.
+const KeyRule kKeys[] = {
+    {"K", Rule::K, &ControllerState::K},
+    {"Ti", Rule::Ti, &ControllerState::Ti},
+    {"Td", Rule::Stored, &ControllerState::Td},
+    {"N", Rule::Stored, &ControllerState::N},
+    {"h", Rule::H, &ControllerState::h},
+    {"To", Rule::Stored, &ControllerState::To},
+    {"k2", Rule::Stored, &ControllerState::k2},
+    {"kr", Rule::Stored, &ControllerState::kr},
+    {"Ty", Rule::Stored, &ControllerState::Ty},
+    {"km", Rule::Stored, &ControllerState::km},
+    {"T1", Rule::Stored, &ControllerState::T1},
+    {"T2", Rule::Stored, &ControllerState::T2},
+    {"tau", Rule::Stored, &ControllerState::tau},
+    {"sigma", Rule::Stored, &ControllerState::sigma},
+    {"ref_low", Rule::Stored, &ControllerState::ref_low},
+    {"ref_high", Rule::Stored, &ControllerState::ref_high},
+    {"ref_per", Rule::RefPer},
+    {"Simulation", Rule::Flag, nullptr, &ControllerState::Simulation},
+    {"Manual", Rule::Flag, nullptr, &ControllerState::Manual},
+    {"AutoRef", Rule::Flag, nullptr, &ControllerState::AutoRef},
+    {"t_scale", Rule::Stored, &ControllerState::t_scale},
+};
+
+const KeyRule* FindKey(std::string_view key) {
+  for (const KeyRule& k : kKeys)
+    if (k.key == key) return &k;
+  return nullptr;
+}
+
+// The whole file, or nothing when it cannot be opened or read (a directory
+// opens but does not read). Opened for reading only.
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return std::nullopt;
+  std::optional<std::string> content(std::in_place);
+  char chunk[4096];
+  try {
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) content->append(chunk, n);
+  } catch (const std::bad_alloc&) {
+    content.reset();  // a file larger than memory is no parameter set
+  }
+  if (std::ferror(f)) content.reset();
+  std::fclose(f);
+  return content;
+}
+
+// Tokens separated by any white space; line breaks carry no meaning.
+class Tokens {
+ public:
+  explicit Tokens(std::string_view text) : text_(text) {}
+  std::optional<std::string_view> Next() {
+    while (pos_ < text_.size() && IsSpace(text_[pos_])) ++pos_;
+    if (pos_ == text_.size()) return std::nullopt;
+    const size_t begin = pos_;
+    while (pos_ < text_.size() && !IsSpace(text_[pos_])) ++pos_;
+    return text_.substr(begin, pos_ - begin);
+  }
+
+ private:
+  static bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+  }
+  std::string_view text_;
+  size_t pos_ = 0;
+};
+
+ParameterLoadResult NotANumber(const KeyRule& k, std::string_view text, ExpectedNumber expected,
+                               std::string message) {
+  ParameterLoadResult r;
+  r.status = ParameterLoadStatus::NotANumber;
+  r.key = k.key;
+  r.text = text;
+  r.expected = expected;
+  r.message = std::move(message);
+  return r;
+}
+
+// Applies one pair of a known key; a result with a message on a failed conversion.
+std::optional<ParameterLoadResult> ApplyPair(ControllerState& s, const KeyRule& k, std::string_view text,
+                                             char sep) {
+  if (k.rule == Rule::Flag) {
+    const Parsed<int32_t> v = ParseInteger(text);
+    if (!v) return NotANumber(k, text, ExpectedNumber::Integer, v.message);
+    s.*k.flag = *v.value != 0;
+    return std::nullopt;
+  }
+  const Parsed<double> v = ParseReal(text, sep);
+  if (!v) return NotANumber(k, text, ExpectedNumber::Real, v.message);
+  const double value = *v.value;  // always finite: ParseReal refuses what overflows
+  switch (k.rule) {
+    case Rule::K:
+      SetK(s, value);
+      break;
+    case Rule::Ti:
+      SetTi(s, value);
+      break;
+    case Rule::H:
+      // Not SetH: the dead-time split and the model follow once, after the last pair.
+      s.h = RuleH(value);
+      s.To = std::max(s.To, s.h);
+      break;
+    case Rule::RefPer:
+      s.ref_per = TruncToInt32(value);
+      break;
+    case Rule::Stored:
+      s.*k.real = value;
+      break;
+    case Rule::Flag:
+      break;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool SaveParameterFile(const ControllerState& s, const std::string& path, char decimal_sep) {
+  std::string text;
+  for (const KeyRule& k : kKeys) {
+    text += k.key;
+    text += ' ';
+    switch (k.rule) {
+      case Rule::Flag:
+        text += s.*k.flag ? '1' : '0';
+        break;
+      case Rule::RefPer:
+        text += FormatReal(s.ref_per, decimal_sep);  // an integer: no separator, no exponent
+        break;
+      default:
+        text += FormatReal(s.*k.real, decimal_sep);
+        break;
+    }
+    text += '\n';
+  }
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  const bool closed = std::fclose(f) == 0;  // the last buffered bytes can still fail here
+  return written && closed;
+}
+
+ParameterLoadResult LoadParameterFile(ControllerState& s, const std::string& path, char decimal_sep) {
+  const std::optional<std::string> content = ReadWholeFile(path);
+  if (!content) {
+    ParameterLoadResult r;
+    r.status = ParameterLoadStatus::CannotOpen;
+    r.message = kFileNotOpenedMessage;
+    return r;
+  }
+  Tokens tokens(*content);
+  for (;;) {
+    const std::optional<std::string_view> key = tokens.Next();
+    if (!key) break;
+    const std::optional<std::string_view> value = tokens.Next();
+    if (!value) break;  // a last key without a value
+    const KeyRule* k = FindKey(*key);
+    if (!k) continue;
+    if (auto failed = ApplyPair(s, *k, *value, decimal_sep)) return std::move(*failed);
+  }
+  SplitDeadTime(s);
+  Discretise(s);
+  s.t = 0;
+  s.t_plot = 0;
+  return {};
+}
+
+SwitchesBefore SwitchesOf(const ControllerState& s) {
+  return {s.Simulation, s.Manual, s.AutoRef};
+}
+
+void ApplyLoadedSwitches(ControllerState& s, const SwitchesBefore& before) {
+  if (s.Simulation && !before.Simulation) SetSimulation(s, true, CurrentProcessEntries(s));
+  if (s.Manual && !before.Manual) SetManual(s, true);
+  if (s.AutoRef && !before.AutoRef) SetAutoRef(s, true, s.ref_low, s.ref_high, s.ref_per);
+}
+
+}  // namespace pidlab

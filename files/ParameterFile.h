@@ -1,0 +1,83 @@
+#pragma once
+// The parameter file: 21 key/value pairs of ControllerState in a fixed order,
+// one pair a line ("K 2"). The writer uses the system's number text with the
+// operator's decimal separator; the reader pairs white-space separated tokens
+// in order, so line breaks carry no meaning to it.
+//
+// Loading from the window ("Load Pars"), in this order:
+//   const SwitchesBefore before = SwitchesOf(state);   // or the boxes' states
+//   ParameterLoadResult r = LoadParameterFile(state, path, sep);
+//   if (!r) { message box r.message; sampling interval from state.h; stop }
+//   sampling interval from state.h; RefreshParameterFields; ClearChart;
+//   RefPeriodEdit shows ref_per; then EITHER ApplyLoadedSwitches(state, before)
+//   and set the boxes with their handlers blocked, OR set SimuBox, ManualBox,
+//   AutoRefBox (this order) to Simulation, Manual, AutoRef and let the handlers
+//   of the boxes that change run; refEdit shows ref; SetRefBar.
+// The interval is taken from h also after a failed load: an "h" pair before the
+// failing one stays applied.
+
+#include <string>
+
+#include "engine/ControllerState.h"
+
+namespace pidlab {
+
+// Writes the 21 lines ("K 2\n" ... "t_scale 3\n"), creating or truncating path.
+// Reals with FormatReal, ref_per as a plain integer, the flags as 0 or 1.
+// False when the file cannot be created or not written completely (the
+// window shows kFileNotOpenedMessage). Changes nothing in the state.
+bool SaveParameterFile(const ControllerState& s, const std::string& path, char decimal_sep);
+
+enum class ParameterLoadStatus {
+  Loaded,      // every pair applied, dead time split, model discretised, t = t_plot = 0
+  CannotOpen,  // missing, unreadable or not a file: the state is unchanged
+  NotANumber,  // a value failed to convert: pairs before it stay applied, none after
+};
+
+enum class ExpectedNumber { Real, Integer };
+
+struct ParameterLoadResult {
+  ParameterLoadStatus status = ParameterLoadStatus::Loaded;
+  std::string key;   // NotANumber: the key of the failing pair
+  std::string text;  // NotANumber: its value text, whole
+  ExpectedNumber expected = ExpectedNumber::Real;
+  // Empty when loaded; else the message box text: kFileNotOpenedMessage, or the
+  // conversion message ("'x' is not a valid integer value").
+  std::string message;
+  explicit operator bool() const { return status == ParameterLoadStatus::Loaded; }
+};
+
+// Reads path (opened for reading only, so a write-protected set loads) and
+// applies its pairs in order:
+//   K, Ti      through SetK / SetTi: the integral part K*I_state/Ti keeps its value
+//   h          max(0.001, v), then To = max(To, h) with the To held at that moment
+//   ref_per    the real value truncated toward zero
+//   Simulation, Manual, AutoRef   integer != 0; the flag only, see ApplyLoadedSwitches
+//   Td N To k2 kr Ty km T1 T2 tau sigma ref_low ref_high t_scale   stored as read
+// A key is applied every time it occurs; keys are case-sensitive and an unknown
+// key is skipped with its value; a last key without a value is ignored. Tokens
+// of any length are read whole. After the last pair: SplitDeadTime, Discretise,
+// t = 0 and t_plot = 0. Integral state, filters and the step test stay.
+ParameterLoadResult LoadParameterFile(ControllerState& s, const std::string& path, char decimal_sep);
+
+// The switches as they were before a load.
+struct SwitchesBefore {
+  bool Simulation = false;
+  bool Manual = false;
+  bool AutoRef = false;
+};
+SwitchesBefore SwitchesOf(const ControllerState& s);
+
+// What the window's check boxes do when a load changes them, for callers
+// without boxes (the headless runner) or a window that blocks its box
+// handlers. Only a switch that went from off to on acts, in this order:
+//   Simulation  km, T1, T2, tau pass through their rules (SetSimulation), Discretise
+//   Manual      u_man = u, so the output does not jump
+//   AutoRef     the square wave takes the loaded levels; a negative ref_per becomes 0
+// Going off changes nothing else, as with the boxes. Call it after a
+// successful load only. A window that lets its box handlers run instead must
+// have them take the new state from the box (never toggle the flag, which the
+// load has already set) and the entries from the fields just refreshed.
+void ApplyLoadedSwitches(ControllerState& s, const SwitchesBefore& before);
+
+}  // namespace pidlab

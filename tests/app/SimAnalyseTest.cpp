@@ -1,0 +1,182 @@
+// pidlab-sim --analyse: arguments, settings by name, and what a teacher's
+// batch run prints for good and for degenerate records.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/SimAnalyse.h"
+#include "engine/NumberText.h"
+#include "tuning/StepTestFile.h"
+
+namespace pidlab {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SimAnalyseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::path(::testing::TempDir()) /
+           ("pidlab_analyse_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    // Gain 2, time constant 2 s, dead time 1 s, sampled at 0.1 s after a step of 1 at t = 0.
+    std::string text = "0 0 0 \n";
+    for (int i = 1; i < 400; ++i) {
+      const double t = 0.1 * (i - 1);
+      const double y = t <= 1 ? 0 : 2 * (1 - std::exp(-(t - 1) / 2));
+      text += FormatReal(t, '.') + " " + FormatReal(y, '.') + " 1 \n";
+    }
+    record_ = Write("record.txt", text);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Write(const char* name, const std::string& text) const {
+    std::ofstream((dir_ / name).string(), std::ios::binary) << text;
+    return (dir_ / name).string();
+  }
+
+  AnalyseOutcome Run(std::vector<std::string> args) const {
+    auto options = ParseAnalyseArguments(args);
+    EXPECT_TRUE(options) << options.message;
+    return RunAnalyse(*options.value);
+  }
+
+  // The value printed after "name=".
+  static double Printed(const std::string& out, const std::string& name) {
+    const size_t at = out.find("\n" + name + "=");
+    if (at == std::string::npos) return NAN;
+    const size_t begin = at + name.size() + 2;
+    return ParseReal(out.substr(begin, out.find('\n', begin) - begin), '.').value.value_or(NAN);
+  }
+
+  fs::path dir_;
+  std::string record_;
+};
+
+TEST_F(SimAnalyseTest, PrintsTheBoxLinesAndTheProposal) {
+  const AnalyseOutcome r = Run({"--analyse", record_});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(r.notes.empty());
+  EXPECT_EQ(r.out.substr(0, r.out.find("K=")), "k0=2\nL=1.055\nT=1.996\nT63=2.867\n");
+  // The tuning rule, mode 0, c_K 0.4, sig 0.5, a_load 0, on k0 2, L 1.05489, T 1.99559.
+  EXPECT_NEAR(Printed(r.out, "K"), 0.627061057, 1e-8);
+  EXPECT_NEAR(Printed(r.out, "Ti"), 2.180961763, 1e-8);
+  EXPECT_NEAR(Printed(r.out, "Td"), 0.202361463, 1e-8);
+}
+
+TEST_F(SimAnalyseTest, SettingsReachTheAnalysisAndTheRule) {
+  const AnalyseOutcome base = Run({"--analyse", record_});
+  const AnalyseOutcome other_h = Run({"--analyse", record_, "h=0.3", "c_h=2"});
+  EXPECT_NE(other_h.out.find("\nL=1.555\n"), std::string::npos) << other_h.out;  // + 2 * 0.3 - 0.1
+
+  const AnalyseOutcome auto_a = Run({"auto_a_load=1", "--analyse", record_});
+  EXPECT_NEAR(Printed(auto_a.out, "Ti"), 2.035771665, 1e-8);
+  EXPECT_EQ(Printed(auto_a.out, "K"), Printed(base.out, "K"));
+
+  const AnalyseOutcome mode1 = Run({"--analyse", record_, "Kc_appr_mode=1", "c_K=0.5", "a_d=0", "sig=0"});
+  EXPECT_GT(Printed(mode1.out, "K"), Printed(base.out, "K"));
+  EXPECT_NEAR(Printed(mode1.out, "Ti"), 1.05489007 + 1.99558900, 1e-7);  // sig 0: L + T
+  EXPECT_EQ(Printed(mode1.out, "Td"), 0);
+
+  // Levels change T and L, never k0; the step's sign orients the search.
+  const AnalyseOutcome levels = Run({"--analyse", record_, "lev1=0.2", "lev2=0.9"});
+  EXPECT_EQ(levels.out.substr(0, 5), "k0=2\n");
+  EXPECT_EQ(levels.exit_code, 0);
+  const AnalyseOutcome down = Run({"--analyse", record_, "step=-1"});
+  EXPECT_EQ(down.exit_code, 1);
+  EXPECT_EQ(down.out, "");
+}
+
+TEST_F(SimAnalyseTest, DegenerateRecordsAndFilesFailClearly) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    int exit_code;
+    std::string note;  // after "<file>: "
+    std::string out;
+  } const cases[] = {
+      {"two entries", {"--analyse", Write("short.txt", "0 0 0\n0.1 1 1\n")}, 1, "Too few entries: 3 needed", ""},
+      {"empty file", {"--analyse", Write("empty.txt", "")}, 1, "Must Start steptest first!", ""},
+      {"equal levels", {"--analyse", record_, "lev1=0.5", "lev2=0.5"}, 1, "lev1 and lev2 must differ", ""},
+      {"level of 1", {"--analyse", record_, "lev2=1"}, 1, "lev2 must be above 0 and below 1", ""},
+      {"step 0", {"--analyse", record_, "step=0"}, 1, "step is 0: no direction", ""},
+      {"loop gain 0", {"--analyse", record_, "c_K=0"}, 1, "Loop gain is 0: check c_K",
+       "k0=2\nL=1.055\nT=1.996\nT63=2.867\n"},
+      {"missing file", {"--analyse", (dir_ / "none.txt").string()}, 2, "The file could not be opened", ""},
+      {"bad number", {"--analyse", Write("bad.txt", "0 0 0\n1 1,5 1\n")}, 2,
+       "'1,5' is not a valid floating point value", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const AnalyseOutcome r = Run(c.args);
+    EXPECT_EQ(r.exit_code, c.exit_code);
+    ASSERT_EQ(r.notes.size(), 1u);
+    EXPECT_EQ(r.notes[0], c.args[1] + ": " + c.note);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.out.find("nan"), std::string::npos);
+  }
+}
+
+TEST_F(SimAnalyseTest, LongFilesAreAnalysedWithANote) {
+  std::string text;
+  for (int i = 0; i < 10005; ++i) {
+    const double y = std::clamp((i - 50) / 10.0, 0.0, 1.0);  // a ramp from t = 50 s to 60 s
+    text += std::to_string(i) + " " + FormatReal(y, '.') + (i < 40 ? " 0\n" : " 1\n");
+  }
+  const std::string path = Write("long.txt", text);
+  const AnalyseOutcome r = Run({"--analyse", path});
+  EXPECT_EQ(r.exit_code, 0);
+  ASSERT_EQ(r.notes.size(), 1u);
+  EXPECT_EQ(r.notes[0], path + ": " + kStepTestLeftOutMessage);
+  EXPECT_EQ(r.out.substr(0, 5), "k0=1\n");
+}
+
+TEST(SimAnalyseArguments, BadArgumentsAndSettings) {
+  struct ArgCase {
+    std::vector<std::string> args;
+    std::string message;
+  } const arg_cases[] = {
+      {{"--analyse"}, "--analyse needs a file"},
+      {{"--analyse", "a", "--analyse", "b"}, "--analyse takes one file"},
+      {{"--analyse", "a", "--ticks", "5"}, "'--ticks' does not go with --analyse"},
+      {{"--analyse", "a", "lev1"}, "unknown argument 'lev1'"},
+  };
+  for (const ArgCase& c : arg_cases) {
+    auto o = ParseAnalyseArguments(c.args);
+    EXPECT_FALSE(o);
+    EXPECT_EQ(o.message, c.message);
+  }
+
+  struct SettingCase {
+    SimSetting setting;
+    std::string message;
+  } const setting_cases[] = {
+      {{"K", "1"}, "unknown setting 'K'"},
+      {{"lev1", "0,3"}, "'0,3' is not a valid floating point value"},
+      {{"h", ""}, "'' is not a valid floating point value"},
+      {{"Kc_appr_mode", "3"}, "Kc_appr_mode must be 0, 1 or 2"},
+      {{"Kc_appr_mode", "1.0"}, "'1.0' is not a valid integer value"},
+      {{"auto_a_load", "yes"}, "'yes' is not a valid integer value"},
+  };
+  for (const SettingCase& c : setting_cases) {
+    ControllerState s;
+    AnalyseFields f;
+    EXPECT_EQ(ApplyAnalyseSetting(s, f, c.setting), c.message);
+  }
+  // A bad setting stops the run before the file is read.
+  const AnalyseOutcome r = RunAnalyse({"no-such-file", {{"sig", "x"}}, false});
+  EXPECT_EQ(r.exit_code, 2);
+  ASSERT_EQ(r.notes.size(), 1u);
+  EXPECT_EQ(r.notes[0], "'x' is not a valid floating point value");
+  EXPECT_TRUE(WantsAnalyse({"c_K=1", "--analyse", "f"}));
+  EXPECT_FALSE(WantsAnalyse({"--ticks", "5"}));
+}
+
+}  // namespace
+}  // namespace pidlab

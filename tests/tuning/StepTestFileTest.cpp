@@ -1,0 +1,197 @@
+// The step test file: its line format, save and load, and what loading does
+// with files that do not fit the record.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "engine/NumberText.h"
+#include "tuning/StepAnalysis.h"
+#include "tuning/StepTestFile.h"
+
+namespace pidlab {
+namespace {
+
+namespace fs = std::filesystem;
+
+class StepTestFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::path(::testing::TempDir()) /
+           ("pidlab_st_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::permissions(dir_ / "locked", fs::perms::owner_all, ec);
+    fs::remove_all(dir_, ec);
+  }
+  std::string Path(const char* name) const { return (dir_ / name).string(); }
+  std::string Write(const char* name, const std::string& text) const {
+    std::ofstream(Path(name), std::ios::binary) << text;
+    return Path(name);
+  }
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+
+  fs::path dir_;
+  std::unique_ptr<ControllerState> s = std::make_unique<ControllerState>();
+};
+
+TEST(StepTestLine, FormatsThreeNumbersEachFollowedByASpace) {
+  struct Case {
+    StepTestSample e;
+    char sep;
+    const char* line;
+  } const cases[] = {
+      {{10, 0.5, 1}, '.', "10 0.5 1 \n"},
+      {{10, 0.5, 2}, ',', "10 0,5 2 \n"},
+      {{1e-5, -2.5, 1.5e20}, '.', "1E-5 -2.5 1.5E20 \n"},
+      {{0.1 + 0.2, 1.0 / 3, 0}, '.', "0.3 0.333333333333333 0 \n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FormatStepTestLine(c.e, c.sep), c.line);
+}
+
+TEST_F(StepTestFileTest, SaveThenLoadKeepsFifteenDigitsAndTheModel) {
+  for (char sep : {'.', ','}) {
+    SCOPED_TRACE(sep);
+    // A response with awkward numbers: thirds, tiny and large magnitudes.
+    s->st_data[0] = {0, 1.0 / 3, -2.0 / 7e12};
+    for (int i = 1; i < 400; ++i) {
+      const double t = 0.1 * (i - 1) + 1e-9 / 3;
+      const double y = t <= 1 ? 1.0 / 3 : 1.0 / 3 + 2 * (1 - std::exp(-(t - 1) / 2));
+      s->st_data[i] = {t, y, 1 + 1e-7 * std::acos(-1.0)};
+    }
+    s->st_n = 400;
+    const StepModel saved = StopAndAnalyse(*s, 0.3, 0.8, 1, sep);
+    ASSERT_TRUE(saved.ok);
+    const auto original = s->st_data;
+
+    const std::string path = Path("record.txt");
+    ASSERT_EQ(SaveStepTestFile(path, std::span(s->st_data.data(), 400), sep), "");
+    s->st_data = {};
+    const StepTestLoad load = LoadStepTestFile(path, *s, sep);
+    ASSERT_EQ(load.status, StepTestLoad::Status::Loaded) << load.message;
+    EXPECT_FALSE(load.left_out);
+    ASSERT_EQ(s->st_n, 400);
+    for (int i = 0; i < 400; ++i) {
+      const double* a = &original[i].t;
+      const double* b = &s->st_data[i].t;
+      for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(FormatReal(b[k], '.'), FormatReal(a[k], '.')) << i;
+        EXPECT_LE(std::fabs(b[k] - a[k]), 1e-14 * std::fabs(a[k])) << i;
+      }
+    }
+    const StepModel loaded = StopAndAnalyse(*s, 0.3, 0.8, 1, sep);
+    ASSERT_TRUE(loaded.ok);
+    EXPECT_NEAR(loaded.k0, saved.k0, 1e-13 * saved.k0);
+    EXPECT_NEAR(loaded.L, saved.L, 1e-13 * saved.L);
+    EXPECT_NEAR(loaded.T, saved.T, 1e-13 * saved.T);
+    EXPECT_EQ(loaded.box.lines, saved.box.lines);
+  }
+  // The file is exactly the lines, nothing before or after.
+  s->st_data[0] = {10, 0.5, 1};
+  s->st_data[1] = {10, 0.5, 2};
+  ASSERT_EQ(SaveStepTestFile(Path("two.txt"), std::span(s->st_data.data(), 2), ','), "");
+  EXPECT_EQ(Read(Path("two.txt")), "10 0,5 1 \n10 0,5 2 \n");
+}
+
+TEST_F(StepTestFileTest, ReadsTokensThreeAtATime) {
+  struct Case {
+    const char* what;
+    std::string text;
+    int32_t n;
+  } const cases[] = {
+      {"one entry a line", "0 0 0 \n0.1 0.5 1 \n", 2},
+      {"any grouping and white space", "0\t0\n0 0.1\r\n0.5   1\n\n", 2},
+      {"an incomplete last entry is ignored", "0 0 0\n0.1 0.5 1\n0.2 0.7\n", 2},
+      {"one token left over", "0 0 0 0.2", 1},
+      {"empty", "", 0},
+      {"only white space", " \n\t\n", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    s->st_n = 77;
+    const StepTestLoad load = LoadStepTestFile(Write("in.txt", c.text), *s, '.');
+    EXPECT_EQ(load.status, StepTestLoad::Status::Loaded);
+    EXPECT_FALSE(load.left_out);
+    ASSERT_EQ(s->st_n, c.n);
+    if (c.n == 2) {
+      EXPECT_EQ(s->st_data[1].t, 0.1);
+      EXPECT_EQ(s->st_data[1].y, 0.5);
+      EXPECT_EQ(s->st_data[1].u, 1);
+    }
+  }
+}
+
+TEST_F(StepTestFileTest, KeepsTheFirst10000EntriesOfALongerFile) {
+  std::string text;
+  for (int i = 0; i < 10001; ++i) text += std::to_string(i) + " 1 2 \n";
+  StepTestLoad load = LoadStepTestFile(Write("long.txt", text), *s, '.');
+  EXPECT_EQ(load.status, StepTestLoad::Status::Loaded);
+  EXPECT_TRUE(load.left_out);
+  EXPECT_EQ(s->st_n, 10000);
+  EXPECT_EQ(s->st_data[9999].t, 9999);
+  EXPECT_NE(std::string(kStepTestLeftOutMessage).find("10000"), std::string::npos);
+
+  // Exactly 10000 entries and an incomplete group: nothing was left out.
+  text.erase(text.rfind("10000"));
+  load = LoadStepTestFile(Write("full.txt", text + "7 8"), *s, '.');
+  EXPECT_EQ(s->st_n, 10000);
+  EXPECT_FALSE(load.left_out);
+}
+
+TEST_F(StepTestFileTest, BadNumbersAndUnreadableFiles) {
+  s->st_n = 5;
+  s->st_data[0] = {4, 5, 6};
+  // Missing, or a directory: refused before the record is touched.
+  for (const std::string& path : {Path("missing.txt"), dir_.string()}) {
+    const StepTestLoad load = LoadStepTestFile(path, *s, '.');
+    EXPECT_EQ(load.status, StepTestLoad::Status::NotOpened) << path;
+    EXPECT_EQ(load.message, "The file could not be opened");
+    EXPECT_EQ(s->st_n, 5);
+    EXPECT_EQ(s->st_data[0].t, 4);
+  }
+
+  // A token that is not a number ends the load there; whole entries before it stay.
+  struct Case {
+    std::string text;
+    char sep;
+    int32_t n;
+    std::string message;
+  } const cases[] = {
+      {"0 0 0\n1 x 2\n", '.', 1, "'x' is not a valid floating point value"},
+      {"0 0,5 0\n", '.', 0, "'0,5' is not a valid floating point value"},
+      {"0 0.5 0\n", ',', 0, "'0.5' is not a valid floating point value"},
+      {"0 0 1e999\n", '.', 0, "'1e999' is not a valid floating point value"},
+      {"1 2 3 " + std::string(1000, '7') + " 5 6", '.', 1,
+       "'" + std::string(256, '7') + "...' is not a valid floating point value"},
+  };
+  for (const Case& c : cases) {
+    const StepTestLoad load = LoadStepTestFile(Write("bad.txt", c.text), *s, c.sep);
+    EXPECT_EQ(load.status, StepTestLoad::Status::Failed) << c.text;
+    EXPECT_EQ(load.message, c.message);
+    EXPECT_EQ(s->st_n, c.n) << c.text;
+  }
+
+  // Read-only: a file that may not be written still loads.
+  const std::string locked = Write("locked", "0 0 0\n1 1 1\n");
+  fs::permissions(locked, fs::perms::owner_read);
+  EXPECT_EQ(LoadStepTestFile(locked, *s, '.').status, StepTestLoad::Status::Loaded);
+  EXPECT_EQ(s->st_n, 2);
+
+  EXPECT_EQ(SaveStepTestFile(Path("no/such/dir.txt"), std::span(s->st_data.data(), 2), '.'),
+            "The file could not be opened");
+}
+
+}  // namespace
+}  // namespace pidlab

@@ -1,0 +1,122 @@
+#include "tuning/StepAnalysis.h"
+
+#include <cmath>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "engine/NumberText.h"
+
+namespace pidlab {
+namespace {
+
+// Level of the 63 % time: 1 - 1/e to two digits.
+constexpr double kLevel63 = 0.63;
+
+StepModel Refused(StepBox box) {
+  StepModel m;
+  m.box = std::move(box);
+  return m;
+}
+
+double MeanY(std::span<const StepTestSample> r, size_t a, size_t b, size_t c) {
+  return (r[a].y + r[b].y + r[c].y) / 3;
+}
+
+double MeanT(std::span<const StepTestSample> r, size_t i) {
+  return (r[i].t + r[i - 1].t + r[i - 2].t) / 3;
+}
+
+// The first entry where the response, seen in the direction of the step,
+// has covered the fraction lev of its change; none if no entry does.
+std::optional<size_t> Crossing(std::span<const StepTestSample> r, int sign, double lev, double y_0,
+                               double y_end) {
+  const double s = sign;
+  const double threshold = (s * lev) * (y_end - y_0);
+  for (size_t i = 0; i < r.size(); ++i) {
+    if (s * (r[i].y - y_0) >= threshold) return i;
+  }
+  return std::nullopt;
+}
+
+bool LevelUsable(double lev) { return lev > 0 && lev < 1; }
+
+}  // namespace
+
+StepModel AnalyseStepTest(std::span<const StepTestSample> record, int sign, double lev1, double lev2,
+                          double c_h, double h) {
+  if (record.size() < 3) return Refused(AnalysisRefusal("Too few", "entries:", "3 needed", "    "));
+  if (!LevelUsable(lev1)) return Refused(AnalysisRefusal("lev1 must", "be above 0", "and below", "1"));
+  if (!LevelUsable(lev2)) return Refused(AnalysisRefusal("lev2 must", "be above 0", "and below", "1"));
+  if (lev1 == lev2) return Refused(AnalysisRefusal("lev1 and", "lev2 must", "differ", "    "));
+  if (sign == 0) return Refused(AnalysisRefusal("step is 0:", "no", "direction", "    "));
+
+  const size_t n = record.size() - 1;
+  const double y_end = MeanY(record, n, n - 1, n - 2);
+  const double y_0 = MeanY(record, 0, 1, 2);
+  const double du = record[n].u - record[0].u;
+  if (du == 0) return Refused(AnalysisRefusal("u did not", "change:", "no gain", "    "));
+  if (y_end == y_0) return Refused(AnalysisRefusal("y did not", "change:", "no model", "    "));
+
+  struct Level {
+    double lev;
+    const char* name;
+    size_t index = 0;
+  } levels[] = {{lev1, "lev1"}, {lev2, "lev2"}, {kLevel63, "63%"}};
+  for (Level& l : levels) {
+    const std::optional<size_t> i = Crossing(record, sign, l.lev, y_0, y_end);
+    if (!i) return Refused(AnalysisRefusal(std::string(l.name) + " not", "reached:", "no model", "    "));
+    // The crossing time is a mean over the entry and the two before it.
+    if (*i < 2) {
+      return Refused(AnalysisRefusal(std::string(l.name) + " met", "at entry " + std::to_string(*i),
+                                     "no model", "    "));
+    }
+    l.index = *i;
+  }
+
+  const double t_0 = (record[0].t + record[1].t + record[2].t) / 3;
+  const double t_1 = MeanT(record, levels[0].index);
+  const double t_2 = MeanT(record, levels[1].index);
+  const double t_63 = MeanT(record, levels[2].index);
+
+  StepModel m;
+  m.k0 = (y_end - y_0) / du;
+  m.T = (t_2 - t_1) / (std::log(1 - lev1) - std::log(1 - lev2));
+  m.L = std::log(1 - lev1) * m.T + (t_1 - t_0) + c_h * h;
+  m.T63 = t_63 - t_0;
+  if (!std::isfinite(m.k0) || !std::isfinite(m.T) || !std::isfinite(m.L) || !std::isfinite(m.T63)) {
+    return Refused(AnalysisRefusal("Numbers", "out of", "range:", "no model"));
+  }
+  m.ok = true;
+  return m;
+}
+
+StepBox AnalysisBox(const StepModel& m, char decimal_sep) {
+  StepBox b;
+  b.paint = BoxPaint::Window;
+  b.lines = {"k0=" + FormatGeneral(m.k0, 3, decimal_sep), "L=" + FormatGeneral(m.L, 4, decimal_sep),
+             "T=" + FormatGeneral(m.T, 4, decimal_sep), "T63=" + FormatGeneral(m.T63, 4, decimal_sep)};
+  return b;
+}
+
+StepModel StopAndAnalyse(ControllerState& s, double lev1, double lev2, double c_h, char decimal_sep) {
+  if (s.st_n < 1) return Refused(MustStartBox());
+  s.st_running = false;
+  if (std::isfinite(lev1)) s.lev1 = lev1;
+  if (std::isfinite(lev2)) s.lev2 = lev2;
+  if (std::isfinite(c_h)) s.c_h = c_h;
+  const int sign = s.step > 0 ? 1 : s.step < 0 ? -1 : 0;
+  const size_t count = s.st_n < kStepTestCapacity ? static_cast<size_t>(s.st_n) : s.st_data.size();
+  StepModel m = AnalyseStepTest(std::span<const StepTestSample>(s.st_data.data(), count), sign, lev1, lev2,
+                                c_h, s.h);
+  if (!m.ok) return m;
+  s.k0 = m.k0;
+  s.L = m.L;
+  s.T = m.T;
+  m.box = AnalysisBox(m, decimal_sep);
+  return m;
+}
+
+}  // namespace pidlab
+

@@ -1,0 +1,48 @@
+#pragma once
+// The step test file: plain text, one record entry a line, "t y u " and the
+// platform's line end, each number in FormatReal with the operator's decimal
+// separator. Reading takes white-space separated tokens three at a time, so
+// the line structure plays no part.
+
+#include <span>
+#include <string>
+
+#include "engine/ControllerState.h"
+#include "files/FileMessages.h"
+
+namespace pidlab {
+
+// Shown in a message box after a load that had to leave entries out; the
+// first 10000 are loaded and analysed all the same.
+inline constexpr const char* kStepTestLeftOutMessage =
+    "The file holds more than 10000 entries. The first 10000 were loaded; "
+    "the entries after the 10000th were left out.";
+
+// One line of the file, line break included.
+std::string FormatStepTestLine(const StepTestSample& e, char decimal_sep);
+
+// "Save ST" after the dialog: creates or empties the file and writes the
+// entries. Returns an empty text or the message for the operator. The window
+// refuses an empty record beforehand with MustHaveBox().
+std::string SaveStepTestFile(const std::string& path, std::span<const StepTestSample> entries,
+                             char decimal_sep);
+
+struct StepTestLoad {
+  enum class Status {
+    Loaded,     // the record holds the file's entries; run the stop-and-analyse operation
+    NotOpened,  // message is kFileNotOpenedMessage; the record is unchanged
+    Failed,     // a token is not a number (ParseReal's message) or the file could not be
+                // read: the entries converted before it are the record, no analysis
+  };
+  Status status = Status::Loaded;
+  std::string message;
+  bool left_out = false;  // Loaded with more than 10000 entries: show kStepTestLeftOutMessage
+};
+
+// "Load ST" after the dialog. The file is opened for reading only. The record
+// (st_data, st_n) is replaced by the file's entries, at most the first 10000;
+// a last group of one or two tokens is ignored. Nothing else in the state
+// changes: a running test keeps running until the analysis stops it.
+StepTestLoad LoadStepTestFile(const std::string& path, ControllerState& s, char decimal_sep);
+
+}  // namespace pidlab

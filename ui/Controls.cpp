@@ -1,0 +1,81 @@
+#include "ui/Controls.h"
+
+#include <QContextMenuEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+using pidlab::Colour;
+
+QColor ToQColor(Colour c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+Colour FromQColor(const QColor& c) { return pidlab::Rgb(c.red(), c.green(), c.blue()); }
+
+ColourBox::ColourBox(QWidget* parent, bool framed) : QWidget(parent), framed_(framed) {}
+
+void ColourBox::SetColour(Colour c) {
+  if (c == colour_) return;
+  colour_ = c;
+  update();
+}
+
+void ColourBox::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), ToQColor(colour_));
+  if (framed_) {
+    p.setPen(Qt::black);
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+  }
+}
+
+void ColourBox::mousePressEvent(QMouseEvent* e) {
+  emit pressed(static_cast<int>(e->position().y()));
+}
+
+void ColourBox::mouseReleaseEvent(QMouseEvent* e) {
+  if (swallow_release_) {
+    swallow_release_ = false;
+    return;
+  }
+  if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) emit clicked();
+}
+
+void ColourBox::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton) return;
+  swallow_release_ = true;
+  emit doubleClicked();
+}
+
+ClickLabel::ClickLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+  setAutoFillBackground(true);
+}
+
+void ClickLabel::SetTextColour(Colour text) {
+  QPalette pal = palette();
+  pal.setColor(QPalette::WindowText, ToQColor(text));
+  setPalette(pal);
+}
+
+void ClickLabel::SetBackground(Colour background) {
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, ToQColor(background));
+  setPalette(pal);
+}
+
+void ClickLabel::SetColours(Colour text, Colour background) {
+  SetTextColour(text);
+  SetBackground(background);
+}
+
+void ClickLabel::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) emit clicked();
+}
+
+void ClickLabel::contextMenuEvent(QContextMenuEvent* e) { emit menuRequested(e->globalPos()); }
+
+void SetTextColour(QLineEdit* edit, Colour c) {
+  QPalette pal = edit->palette();
+  pal.setColor(QPalette::Text, ToQColor(c));
+  edit->setPalette(pal);
+}
+
+Colour TextColour(const QLineEdit* edit) { return FromQColor(edit->palette().color(QPalette::Text)); }

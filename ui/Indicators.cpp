@@ -1,0 +1,89 @@
+#include "ui/Indicators.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Numeric.h"
+#include "engine/NumberText.h"
+
+namespace pidlab {
+
+namespace {
+
+constexpr Colour kSilver = Rgb(192, 192, 192);
+
+BarSpan BarAbove(int32_t height, int bar_bottom) {
+  // int64 so that a huge height cannot overflow on the way to the clamp.
+  const int64_t h = std::clamp<int64_t>(height, 0, bar_bottom);
+  return {static_cast<int>(bar_bottom - h), static_cast<int>(h)};
+}
+
+}  // namespace
+
+BarSpan MeasurementBar(double y_f, int bar_bottom) { return BarAbove(TruncToInt32(51 * y_f), bar_bottom); }
+
+BarSpan ReferenceBar(double ref, int bar_bottom) {
+  return BarAbove(TruncToInt32(ref * 255 * 0.2), bar_bottom);
+}
+
+ReferencePress ReferenceFromPress(int strip_top, int y, int bar_bottom) {
+  const int top = strip_top + y;
+  ReferencePress p;
+  p.bar = {top, bar_bottom - top};
+  // 256, not 255: the top pixel gives 255 * 5/256 V and the bottom one 5/256 V.
+  p.ref = p.bar.height * 5.0 / 256;
+  return p;
+}
+
+PidBars PidBarLayout(double u_P, double u_I, double u_D) {
+  PidBars b;
+  const double total = std::fabs(u_P) + std::fabs(u_I) + std::fabs(u_D);
+  if (!(total > 1e-5) || !std::isfinite(total)) return b;
+  b.update = true;
+  const int hP = TruncToInt32(std::fabs(u_P) / total * kPidColumnHeight);
+  const int hI = TruncToInt32(std::fabs(u_I) / total * kPidColumnHeight);
+  const int hD = TruncToInt32(std::fabs(u_D) / total * kPidColumnHeight);
+  b.D = {kPidColumnTop, hD};
+  b.P = {kPidColumnTop + hD, hP};
+  b.I = {kPidColumnTop + hD + hP, hI};
+  b.underline_P = u_P < 0;
+  b.underline_I = u_I < 0;
+  b.underline_D = u_D < 0;
+  return b;
+}
+
+void IndicatorStep(ControllerState& s) {
+  s.sat_pct = Finite(100 * (s.u_reg + s.load - s.u) / (std::fabs(s.K) + 0.0001), 0);
+  if (s.sat_pct > 0) {
+    const Colour g = static_cast<Colour>(std::min(TruncToInt32(s.sat_pct) / 2, 255));
+    s.sat_color = 0xFF + g * 0x100;
+  } else {
+    const Colour b = static_cast<Colour>(std::min(TruncToInt32(-s.sat_pct) / 2, 255));
+    s.sat_color = 0xFF + b * 0x10000;
+  }
+  s.sat_plot = Finite(0.005 * s.sat_pct + 2.5, 2.5);
+}
+
+Colour SatLampColour(const ControllerState& s) { return s.sat ? s.sat_color : kSilver; }
+
+std::array<std::string, 13> VarListLines(const ControllerState& s, const TickValues& tv, char sep) {
+  auto G = [sep](double v, int p) { return FormatGeneral(v, p, sep); };
+  auto F = [sep](double v, int p, int d) { return FormatFixed(v, p, d, sep); };
+  return {
+      "  t = " + F(tv.t_whole, 6, 1) + "       (" + G(s.t, 5) + ")",
+      "  ref = " + F(s.ref, 6, 3) + "   e = " + F(tv.e, 6, 5),
+      " u_reg = " + G(s.u_reg, 7),
+      "  u = " + G(s.u, 7),
+      " load = " + F(s.load, 5, 2) + "   x = " + F(s.x, 5, 2),
+      "  u_P = " + G(s.u_P, 7),
+      "  u_I = " + G(s.u_I, 7),
+      "  u_D = " + G(s.u_D, 7),
+      "Saturation = " + G((s.u_reg + s.load - s.u) * 100 * 0.2, 7) + "%",
+      " K = " + G(s.K, 6) + "       k2 = " + G(s.k2, 5),
+      " Ti = " + G(s.Ti, 5) + "   km=" + G(s.km, 4) + "  tau=" + G(s.tau, 4),
+      " Td = " + G(s.Td, 5) + "           T1=" + G(s.T1, 4),
+      " N = " + G(s.N, 4) + "   h = " + G(s.h, 5) + "   T2=" + G(s.T2, 4),
+  };
+}
+
+}  // namespace pidlab

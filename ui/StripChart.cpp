@@ -1,0 +1,230 @@
+#include "ui/StripChart.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QString>
+#include <algorithm>
+#include <limits>
+#include <string_view>
+
+#include "engine/SettingRules.h"
+#include "ui/ChartGeometry.h"
+
+namespace pidlab {
+
+namespace {
+
+// Em height of the label font, pixels: small enough that a digit's ink fits
+// the 6 pixels per character that the label's placement assumes.
+constexpr int kLabelFontPixels = 11;
+// The characters a label can hold, in the order of their cells.
+constexpr std::string_view kLabelGlyphs = "0123456789-";
+
+// 0x00BBGGRR to the image's 0xFFRRGGBB.
+QRgb ToRgb(Colour c) {
+  return 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+}
+
+// Bounding box of painted pixels, grown pixel by pixel.
+struct Bounds {
+  int32_t left = std::numeric_limits<int32_t>::max();
+  int32_t top = std::numeric_limits<int32_t>::max();
+  int32_t right = std::numeric_limits<int32_t>::min();
+  int32_t bottom = std::numeric_limits<int32_t>::min();
+  void Add(int32_t x, int32_t y) {
+    left = std::min(left, x);
+    right = std::max(right, x);
+    top = std::min(top, y);
+    bottom = std::max(bottom, y);
+  }
+  QRect Rect() const { return left > right ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom)); }
+};
+
+}  // namespace
+
+StripChart::StripChart() : image_(kChartWidth, kChartHeight, QImage::Format_RGB32) {
+  image_.fill(ToRgb(Rgb(0, 0, 0)));
+
+  QFont font;  // the application's default face, small
+  font.setStyleHint(QFont::SansSerif);
+  font.setPixelSize(kLabelFontPixels);
+  // Ink or no ink, nothing between: blended edge pixels would be colours the
+  // chart never chose, and could even match the fill's border colour.
+  font.setStyleStrategy(QFont::NoAntialias);
+  const QFontMetrics metrics(font);
+  label_height_ = std::max(metrics.height(), 1);
+
+  // Each character in its own cell: a font with wider digits keeps the
+  // label's length and position and loses only the edge of its ink.
+  const size_t cell_size = static_cast<size_t>(kLabelCharWidth) * label_height_;
+  glyph_cells_.assign(kLabelGlyphs.size() * cell_size, 0);
+  QImage cell(kLabelCharWidth, label_height_, QImage::Format_RGB32);
+  for (size_t k = 0; k < kLabelGlyphs.size(); ++k) {
+    cell.fill(Qt::black);
+    {
+      QPainter painter(&cell);
+      painter.setFont(font);
+      painter.setPen(Qt::white);
+      painter.drawText(QPoint(0, metrics.ascent()), QString(QLatin1Char(kLabelGlyphs[k])));
+    }
+    for (int32_t y = 0; y < label_height_; ++y) {
+      for (int32_t x = 0; x < kLabelCharWidth; ++x) {
+        glyph_cells_[k * cell_size + static_cast<size_t>(y) * kLabelCharWidth + x] =
+            (cell.pixel(x, y) & 0xFFFFFFu) != 0 ? 1 : 0;
+      }
+    }
+  }
+}
+
+ChartStep StripChart::DrawChartStep(ControllerState& s, int32_t t_whole) {
+  ChartStep result;
+  const int32_t width = image_.width();
+  const int32_t height = image_.height();
+  // The tick advances by the bounded h; the chart's X1 must match it.
+  const double h = RuleH(s.h);
+
+  const int32_t x0 = ChartColumn(s.t_plot, s.t_scale);
+  const int32_t x1 = ChartColumn(s.t_plot + h, s.t_scale);
+
+  const int32_t y_start = ChartRow(s.y_prev, height);
+  const int32_t u_start = ChartRow(s.u_prev, height);
+  const int32_t xsel_start = ChartRow(s.x_sel_prev, height);
+  const int32_t zsel_start = ChartRow(s.z_sel_prev, height);
+  s.row_P_prev = s.row_P;
+  s.row_I_prev = s.row_I;
+  s.row_D_prev = s.row_D;
+
+  const int32_t y_end = ChartRow(s.y_f, height);
+  const int32_t u_end = ChartRow(s.u, height);
+  s.row_P = ChartRow(s.u_P, height);
+  s.row_I = ChartRow(s.u_I, height);
+  s.row_D = ChartRow(s.u_D, height);
+  const int32_t xsel_end = ChartRow(s.x_sel ? s.*s.x_sel : s.x_sel_prev, height);
+  const int32_t zsel_end = ChartRow(s.z_sel ? s.*s.z_sel : s.z_sel_prev, height);
+
+  if (s.plot_on) {
+    uchar* const bits = image_.bits();
+    const qsizetype stride = image_.bytesPerLine();
+    auto row_of = [&](int32_t y) { return reinterpret_cast<QRgb*>(bits + y * stride); };
+
+    // Erase band, clipped to the image (x0 may sit anywhere in the 32-bit range).
+    const int64_t band_left = std::max<int64_t>(int64_t{x0} + 1, 0);
+    const int64_t band_right = std::min<int64_t>(int64_t{x0} + kEraseBandWidth, width - 1);
+    if (band_left <= band_right) {
+      const QRgb bg = ToRgb(s.bg_color);
+      for (int32_t y = 0; y < height; ++y) {
+        std::fill(row_of(y) + band_left, row_of(y) + band_right + 1, bg);
+      }
+      result.changed = QRect(QPoint(static_cast<int>(band_left), 0),
+                             QPoint(static_cast<int>(band_right), height - 1));
+    }
+
+    Bounds painted;
+    auto segment = [&](int32_t row0, int32_t row1, Colour colour) {
+      const QRgb rgb = ToRgb(colour);
+      RasteriseSegment(x0, row0, x1, row1, width, height, [&](int32_t x, int32_t y) {
+        row_of(y)[x] = rgb;
+        painted.Add(x, y);
+      });
+    };
+    segment(y_start, y_end, s.y_color);
+    segment(u_start, u_end, s.u_color);
+    if (s.show_x) segment(xsel_start, xsel_end, s.x_color);
+    if (s.show_z) segment(zsel_start, zsel_end, s.z_color);
+    if (s.show_P) segment(s.row_P_prev, s.row_P, s.P_color);
+    if (s.show_I) segment(s.row_I_prev, s.row_I, s.I_color);
+    if (s.show_D) segment(s.row_D_prev, s.row_D, s.D_color);
+    result.changed |= painted.Rect();
+
+    if (LabelDue(s.t, t_whole, h, s.t_scale)) DrawLabel(t_whole, x0, s, result.changed);
+  }
+
+  if (SweepEnds(s.t_plot, s.t_scale, width)) {
+    s.t_plot = 0;
+    if (s.one_shot) {
+      s.plot_on = false;
+      result.one_shot_stopped = true;
+    }
+  }
+  return result;
+}
+
+void StripChart::DrawLabel(int32_t t_whole, int32_t x0, const ControllerState& s, QRect& changed) {
+  const LabelText text = MakeLabelText(t_whole);
+  const int64_t left = LabelLeft(x0, text.length);
+  const int64_t right = left + int64_t{kLabelCharWidth} * text.length;  // exclusive
+  // The box: kLabelCharWidth pixels per character, one font height, clipped to the image.
+  const int64_t clip_left = std::max<int64_t>(left, 0);
+  const int64_t clip_right = std::min<int64_t>(right, image_.width());
+  const int32_t top = kLabelTop;
+  const int32_t bottom = std::min(kLabelTop + label_height_, image_.height());  // exclusive
+  if (clip_left >= clip_right || top >= bottom) return;
+
+  const QRgb ink = ToRgb(s.digit_color);
+  const QRgb paper = ToRgb(s.bg_color);
+  const size_t cell_size = static_cast<size_t>(kLabelCharWidth) * label_height_;
+  for (int32_t y = top; y < bottom; ++y) {
+    QRgb* const line = reinterpret_cast<QRgb*>(image_.scanLine(y));
+    for (int64_t x = clip_left; x < clip_right; ++x) {
+      const int64_t i = (x - left) / kLabelCharWidth;
+      const char c = text.chars[static_cast<size_t>(i)];
+      const size_t glyph = c == '-' ? 10 : static_cast<size_t>(c - '0');
+      const size_t at = glyph * cell_size + static_cast<size_t>(y - top) * kLabelCharWidth +
+                        static_cast<size_t>((x - left) % kLabelCharWidth);
+      line[x] = glyph_cells_[at] ? ink : paper;
+    }
+  }
+  changed |= QRect(QPoint(static_cast<int>(clip_left), top), QPoint(static_cast<int>(clip_right - 1), bottom - 1));
+}
+
+QRect StripChart::ClearChart(Colour bg) {
+  const int32_t width = image_.width();
+  const int32_t height = image_.height();
+  if (width <= 0 || height <= 0) return {};
+  const QRgb fill = ToRgb(bg);
+  uchar* const bits = image_.bits();
+  const qsizetype stride = image_.bytesPerLine();
+  auto pixel = [&](int32_t x, int32_t y) -> QRgb& { return reinterpret_cast<QRgb*>(bits + y * stride)[x]; };
+
+  // A pixel is filled once: the mask, not the colour, tells what is done,
+  // because pixels may already have the fill colour and the fill colour may
+  // even be the border colour.
+  filled_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+  auto open = [&](int32_t x, int32_t y) {
+    return filled_[static_cast<size_t>(y) * width + x] == 0 && (pixel(x, y) & 0xFFFFFFu) != kFillBorderRgb;
+  };
+
+  // Span fill: each seed grows into the widest open run on its row; the rows
+  // above and below get one seed per open run under that span.
+  Bounds done;
+  seeds_.clear();
+  seeds_.emplace_back(0, 0);
+  while (!seeds_.empty()) {
+    const auto [x, y] = seeds_.back();
+    seeds_.pop_back();
+    if (!open(x, y)) continue;
+    int32_t left = x;
+    while (left > 0 && open(left - 1, y)) --left;
+    int32_t right = x;
+    while (right < width - 1 && open(right + 1, y)) ++right;
+    for (int32_t i = left; i <= right; ++i) {
+      pixel(i, y) = fill;
+      filled_[static_cast<size_t>(y) * width + i] = 1;
+    }
+    done.Add(left, y);
+    done.Add(right, y);
+    for (const int32_t ny : {y - 1, y + 1}) {
+      if (ny < 0 || ny >= height) continue;
+      bool in_run = false;
+      for (int32_t i = left; i <= right; ++i) {
+        const bool o = open(i, ny);
+        if (o && !in_run) seeds_.emplace_back(i, ny);
+        in_run = o;
+      }
+    }
+  }
+  return done.Rect();
+}
+
+}  // namespace pidlab

@@ -1,0 +1,61 @@
+#pragma once
+// The sweeping strip chart. The image is the chart's only memory: each tick
+// adds one short segment per trace just behind an erased band, and nothing is
+// ever redrawn from stored samples. Constructing it needs a QGuiApplication
+// (the time labels are rendered from a font).
+
+#include <QImage>
+#include <QRect>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "engine/ControllerState.h"
+
+namespace pidlab {
+
+// What one chart step did, for the window.
+struct ChartStep {
+  QRect changed;                  // pixels painted in this step; empty when none
+  bool one_shot_stopped = false;  // the sweep ended in one-shot mode: the chart stopped
+};
+
+class StripChart {
+ public:
+  // A chart of kChartWidth x kChartHeight pixels, black until the first ClearChart.
+  StripChart();
+
+  // The chart's share of the sample tick, before the time advances; t_whole is
+  // trunc(t) taken at the start of the tick. Computes this tick's columns and
+  // rows (also while stopped, so that the P/I/D start rows stay one tick old),
+  // and while plot_on erases the band ahead of the pen, draws the segments and
+  // the time label; then wraps the sweep. Writes t_plot, plot_on and the
+  // row_* fields; the tick keeps y_prev, u_prev, x_sel_prev and z_sel_prev.
+  ChartStep DrawChartStep(ControllerState& s, int32_t t_whole);
+
+  // Flood fill with bg from the top-left pixel over every 4-connected pixel
+  // that is not the border colour RGB 128, 0, 0. Touches no state field.
+  // Returns the bounding box of the filled pixels.
+  QRect ClearChart(Colour bg);
+
+  const QImage& Image() const { return image_; }
+  // For drawing outside the tick (tests, a border for the fill).
+  QImage& Image() { return image_; }
+
+ private:
+  // Opaque label of second t_whole ending at pen column x0; adds the painted
+  // box to `changed`.
+  void DrawLabel(int32_t t_whole, int32_t x0, const ControllerState& s, QRect& changed);
+
+  QImage image_;
+  // The label characters '0'..'9' and '-', rendered once into cells of
+  // kLabelCharWidth x label_height_ pixels (1: ink), so that a label is a
+  // plain copy into the image: exact colours, no painter and no allocation.
+  int32_t label_height_ = 0;  // font height, pixels
+  std::vector<uint8_t> glyph_cells_;
+  // Flood-fill work space, kept between fills.
+  std::vector<uint8_t> filled_;
+  std::vector<std::pair<int32_t, int32_t>> seeds_;
+};
+
+}  // namespace pidlab

@@ -1,0 +1,172 @@
+// Parameter entry: each button reads its field, applies the parameter's
+// setting rule and shows what was stored. A field turns red when its text
+// changes and black when the program has applied or written it.
+#include "engine/NumberText.h"
+#include "engine/ProcessModel.h"
+#include "engine/SettingRules.h"
+#include "ui/Unit1.h"
+
+using namespace pidlab;
+
+namespace {
+const Colour kBlack = Rgb(0, 0, 0);
+const Colour kRed = Rgb(255, 0, 0);
+}  // namespace
+
+std::optional<double> TForm1::ReadReal(QLineEdit* field) {
+  const Parsed<double> v = ParseReal(field->text().toStdString(), decimal_sep_);
+  if (!v) {
+    ShowMessage(QString::fromStdString(v.message));
+    return std::nullopt;
+  }
+  return v.value;
+}
+
+std::optional<int32_t> TForm1::ReadInteger(QLineEdit* field) {
+  const Parsed<int32_t> v = ParseInteger(field->text().toStdString());
+  if (!v) {
+    ShowMessage(QString::fromStdString(v.message));
+    return std::nullopt;
+  }
+  return v.value;
+}
+
+void TForm1::ShowValue(QLineEdit* field, double v) {
+  field->setText(Num(v));
+  SetTextColour(field, kBlack);
+}
+
+QList<QLineEdit*> TForm1::ColouredFields() const {
+  return {KEdit,     TiEdit, TdEdit,   NEdit,     hEdit,       ToEdit,      k2Edit,   krEdit,   Ty_Edit,
+          Tu_Edit,   kmEdit, T1Edit,   T2Edit,    tauEdit,     SigmaEdit,   wnEdit,   zEdit,    alfaEdit,
+          TrefEdit,  TnumEdit, c_K_Edit, a_load_Edit, f_aggr_Edit, a_d_Edit, e_d_Edit, sigEdit};
+}
+
+void TForm1::RefreshParameterFields() {
+  const ControllerState& s = *state_;
+  const std::pair<QLineEdit*, double> fields[] = {
+      {KEdit, s.K},           {TiEdit, s.Ti},         {TdEdit, s.Td},       {NEdit, s.N},
+      {hEdit, s.h},           {ToEdit, s.To},         {k2Edit, s.k2},       {krEdit, s.kr},
+      {Ty_Edit, s.Ty},        {RefLowEdit, s.ref_low}, {RefHighEdit, s.ref_high},
+      {RefPeriodEdit, static_cast<double>(s.ref_per)}, {loadEdit, s.load},  {umanEdit, s.u_man},
+      {kmEdit, s.km},         {T1Edit, s.T1},         {T2Edit, s.T2},       {tauEdit, DeadTimeShown()},
+      {SigmaEdit, s.sigma},   {lev1Edit, s.lev1},     {lev2Edit, s.lev2},   {c_K_Edit, s.c_K},
+      {f_aggr_Edit, s.f_aggr}, {a_d_Edit, s.a_d},     {e_d_Edit, s.e_d},    {tscaleEdit, s.t_scale},
+  };
+  for (const auto& [field, value] : fields) ShowValue(field, value);
+}
+
+double TForm1::DeadTimeShown() const {
+  // Beyond the longest dead-time line the simulator cuts the dead time; the
+  // field then shows what is simulated instead of what was typed.
+  const ControllerState& s = *state_;
+  return s.tau_d >= kMaxDeadTimeSamples ? UsedDeadTime(s) : s.tau;
+}
+
+bool TForm1::ApplyReal(QLineEdit* field, void (*rule)(ControllerState&, double),
+                       double ControllerState::*shown) {
+  const auto v = ReadReal(field);
+  if (!v) return false;
+  rule(*state_, *v);
+  if (shown) field->setText(Num(state_.get()->*shown));  // a replaced value becomes visible
+  SetTextColour(field, kBlack);
+  return true;
+}
+
+bool TForm1::refButtonClick() {
+  const auto v = ReadReal(refEdit);
+  if (!v) return false;
+  SetRef(*state_, *v);
+  SetRefBar();
+  return true;
+}
+
+bool TForm1::loadButtonClick() {
+  const auto v = ReadReal(loadEdit);
+  if (!v) return false;
+  SetLoad(*state_, *v);
+  return true;
+}
+
+bool TForm1::KButtonClick() { return ApplyReal(KEdit, SetK); }
+
+bool TForm1::TiButtonClick() {
+  const auto v = ReadReal(TiEdit);
+  if (!v) return false;
+  SetTi(*state_, *v);
+  if (state_->Ti != *v) TiEdit->setText(Num(state_->Ti));  // shows the 1e8 that replaced it
+  SetTextColour(TiEdit, kBlack);
+  return true;
+}
+
+bool TForm1::TdButtonClick() { return ApplyReal(TdEdit, SetTd, &ControllerState::Td); }
+bool TForm1::NButtonClick() { return ApplyReal(NEdit, SetN, &ControllerState::N); }
+
+bool TForm1::hButtonClick() {
+  if (!ApplyReal(hEdit, SetH, &ControllerState::h)) return false;
+  Timer1->Start(SamplingIntervalMs(state_->h));
+  ShowValue(ToEdit, state_->To);
+  ShowValue(tauEdit, DeadTimeShown());
+  return true;
+}
+
+bool TForm1::ToButtonClick() { return ApplyReal(ToEdit, SetTo, &ControllerState::To); }
+bool TForm1::k2ButtonClick() { return ApplyReal(k2Edit, SetK2); }
+bool TForm1::krButtonClick() { return ApplyReal(krEdit, SetKr); }
+bool TForm1::Ty_ButtonClick() { return ApplyReal(Ty_Edit, SetTy, &ControllerState::Ty); }
+bool TForm1::Tu_ButtonClick() { return ApplyReal(Tu_Edit, SetTu, &ControllerState::Tu); }
+bool TForm1::kmButtonClick() { return ApplyReal(kmEdit, SetKm); }
+bool TForm1::T1ButtonClick() { return ApplyReal(T1Edit, SetT1, &ControllerState::T1); }
+bool TForm1::T2ButtonClick() { return ApplyReal(T2Edit, SetT2, &ControllerState::T2); }
+
+bool TForm1::tauButtonClick() {
+  if (!ApplyReal(tauEdit, SetTau)) return false;
+  if (state_->tau_d >= kMaxDeadTimeSamples) ShowValue(tauEdit, DeadTimeShown());
+  return true;
+}
+
+bool TForm1::SigmaButtonClick() { return ApplyReal(SigmaEdit, SetSigma); }
+
+bool TForm1::quantButtonClick() {
+  const auto v = ReadInteger(quantEdit);
+  if (!v) return false;
+  SetQuant(*state_, *v);
+  quantEdit->setText(QString::number(state_->quant));
+  return true;
+}
+
+bool TForm1::N_pwm_ButtonClick() {
+  const auto v = ReadInteger(N_pwm_Edit);
+  if (!v) return false;
+  SetNpwm(*state_, *v);
+  return true;
+}
+
+bool TForm1::d_pwm_ButtonClick() {
+  const auto v = ReadInteger(d_pwm_Edit);
+  if (!v) return false;
+  SetDpwm(*state_, *v);
+  d_pwm_Edit->setText(QString::number(state_->d_pwm));
+  return true;
+}
+
+bool TForm1::ApplyControllerFields() {
+  return KButtonClick() && TiButtonClick() && TdButtonClick() && hButtonClick() && NButtonClick() &&
+         ToButtonClick() && k2ButtonClick() && krButtonClick() && Ty_ButtonClick() && Tu_ButtonClick();
+}
+
+bool TForm1::ApplyProcessFields() {
+  return kmButtonClick() && T1ButtonClick() && T2ButtonClick() && tauButtonClick();
+}
+
+void TForm1::SetParamButtonClick() { ApplyControllerFields(); }
+
+void TForm1::SetProcParButtonClick() {
+  if (ApplyProcessFields()) Discretise(*state_);
+}
+
+void TForm1::WireFieldColours() {
+  for (QLineEdit* field : ColouredFields()) {
+    connect(field, &QLineEdit::textChanged, this, [field] { SetTextColour(field, kRed); });
+  }
+}

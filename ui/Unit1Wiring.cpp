@@ -1,0 +1,63 @@
+// Every control's event to its handler.
+#include "ui/Unit1.h"
+
+void TForm1::WireControls() {
+  auto click = [this](QPushButton* b, auto handler) {
+    connect(b, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
+  };
+  // Parameter entry
+  click(refButton, &TForm1::refButtonClick);
+  click(loadButton, &TForm1::loadButtonClick);
+  click(KButton, &TForm1::KButtonClick);
+  click(TiButton, &TForm1::TiButtonClick);
+  click(TdButton, &TForm1::TdButtonClick);
+  click(NButton, &TForm1::NButtonClick);
+  click(hButton, &TForm1::hButtonClick);
+  click(ToButton, &TForm1::ToButtonClick);
+  click(k2Button, &TForm1::k2ButtonClick);
+  click(krButton, &TForm1::krButtonClick);
+  click(Ty_Button, &TForm1::Ty_ButtonClick);
+  click(Tu_Button, &TForm1::Tu_ButtonClick);
+  click(kmButton, &TForm1::kmButtonClick);
+  click(T1Button, &TForm1::T1ButtonClick);
+  click(T2Button, &TForm1::T2ButtonClick);
+  click(tauButton, &TForm1::tauButtonClick);
+  click(SigmaButton, &TForm1::SigmaButtonClick);
+  click(quantButton, &TForm1::quantButtonClick);
+  click(N_pwm_Button, &TForm1::N_pwm_ButtonClick);
+  click(d_pwm_Button, &TForm1::d_pwm_ButtonClick);
+  click(SetParamButton, &TForm1::SetParamButtonClick);
+  click(SetProcParButton, &TForm1::SetProcParButtonClick);
+  WireFieldColours();
+
+  // Mode switches
+  click(resetButton, &TForm1::resetButtonClick);
+  click(AWButton, &TForm1::AWButtonClick);
+  click(IntegButton, &TForm1::IntegButtonClick);
+  click(uButton, &TForm1::uButtonClick);
+  click(calibButton, &TForm1::calibButtonClick);
+  connect(AW, &ColourBox::clicked, this, &TForm1::AWClick);
+  connect(Integ, &ColourBox::clicked, this, &TForm1::AWClick);
+  // toggled fires on every change of state, by the operator or the program,
+  // and not when a box is set to the state it already has.
+  connect(AutoRefBox, &QCheckBox::toggled, this, &TForm1::AutoRefBoxClick);
+  connect(SimuBox, &QCheckBox::toggled, this, &TForm1::SimuBoxClick);
+  connect(ManualBox, &QCheckBox::toggled, this, &TForm1::ManualBoxClick);
+  connect(PWMBox, &QCheckBox::toggled, this, &TForm1::PWMBoxClick);
+
+  // Bars, lamps and the chart
+  connect(refBar1, &ColourBox::pressed, this, &TForm1::refBar1MouseDown);
+  connect(PIDbarButton, &ClickLabel::clicked, this, &TForm1::PIDbarButtonClick);
+  connect(PlotOnOff, &ColourBox::clicked, this, &TForm1::PlotOnOffClick);
+  connect(PlotOnOff, &ColourBox::doubleClicked, this, &TForm1::OneShotClick);
+  click(tzeroButton, &TForm1::tzeroButtonClick);
+  click(tscaleButton, &TForm1::tscaleButtonClick);
+  connect(PlotX_label, &ClickLabel::clicked, this, &TForm1::PlotX_labelClick);
+  connect(zLabel, &ClickLabel::clicked, this, &TForm1::zLabelClick);
+  connect(P_plot, &ClickLabel::clicked, this, &TForm1::P_plotClick);
+  connect(I_plot, &ClickLabel::clicked, this, &TForm1::I_plotClick);
+  connect(D_plot, &ClickLabel::clicked, this, &TForm1::D_plotClick);
+
+  WireFileControls();
+  WireTuningControls();
+}
