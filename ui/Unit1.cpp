@@ -15,6 +15,7 @@
 #include "ui/ChartWidget.h"
 #include "ui/Indicators.h"
 #include "ui/StripChart.h"
+#include "files/DataLog.h"
 
 using namespace pidlab;
 

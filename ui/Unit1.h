@@ -27,6 +27,7 @@
 class ChartWidget;
 namespace pidlab {
 class StripChart;
+class DataLogFile;
 }
 
 // What differs between the two programs.
@@ -174,6 +175,25 @@ class TForm1 : public QWidget {
   // Colour menu
   void ResetPIDcolorsClick();
 
+  // Parameter file and data log (Unit1Files.cpp)
+  void SaveParButtonClick();
+  void LoadParButtonClick();
+  void StartLogButtonClick();
+
+  // --- Step test and tuning (Unit1Tuning.cpp) ---
+  void StartTestButtonClick();
+  void StopTestButtonClick();
+  void ReCalcButtonClick();
+  void Kc_appr_ButtonClick();
+  void f_aggr_ButtonClick();
+  void aed_ButtonClick();
+  void Approx2_ButtonClick();
+  void CalcParamButtonClick();
+  void TrefButtonClick();
+  void SaveStepTestButtonClick();
+  void LoadStepTestButtonClick();
+  // --- end of step test and tuning ---
+
  public:
   // Shared window operations.
   void SetRefBar();
@@ -192,6 +212,17 @@ class TForm1 : public QWidget {
   virtual void ShowMessage(const QString& text);
   // The colour chooser, preset to a colour; nothing when cancelled. Tests replace it.
   virtual std::optional<QColor> ChooseColour(const QColor& preset);
+
+  // The window's file dialogs. Each returns the chosen full file name, or an
+  // empty text when cancelled; each remembers the name last chosen in it and
+  // offers it next time. Tests replace them.
+  enum class FileDialog {
+    OpenDialog1,  // "Load Pars": title "Open File", text files, default extension txt
+    SaveDialog1,  // "Save Pars" and "Start/Stop Log" share it
+    OpenDialog2,  // "Load ST"
+    SaveDialog2,  // "Save ST"
+  };
+  virtual QString AskFileName(FileDialog which);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -219,6 +250,14 @@ class TForm1 : public QWidget {
   void ChooseColourFor(pidlab::Colour pidlab::ControllerState::*variable, void (TForm1::*shown)());
   void ShowZColour();
   void ShowWindowColour();
+
+  // --- Step test and tuning, private part (Unit1Tuning.cpp) ---
+  // The tuning rule on the stored model with the factors in their fields;
+  // writes the proposal (or the box that refuses it).
+  void ProposeTuning();
+  // wn, zeta and alfa in that order; false when one did not parse.
+  bool ReadDesignFields(double& wn, double& zeta, double& alfa);
+  // --- end of step test and tuning, private part ---
   void SetTrace(ClickLabel* label, bool& flag, pidlab::Colour colour);
   void SetLampRunColour();
 
@@ -230,4 +269,6 @@ class TForm1 : public QWidget {
   char decimal_sep_ = '.';
   int32_t open_result_ = -1;
   QColor last_chosen_colour_ = Qt::black;  // the chooser opens on the colour last chosen in it
+  QString dialog_names_[4];                // the name last chosen in each file dialog
+  std::unique_ptr<pidlab::DataLogFile> log_;  // open between the two presses of "Start/Stop Log"
 };

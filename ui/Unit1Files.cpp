@@ -1,6 +1,87 @@
 // Parameter file and data log.
+#include <QFileDialog>
+
+#include "engine/SettingRules.h"
+#include "files/DataLog.h"
+#include "files/FileMessages.h"
+#include "files/ParameterFile.h"
 #include "ui/Unit1.h"
 
-void TForm1::WireFileControls() {}
+using namespace pidlab;
 
-void TForm1::LogTick() {}
+namespace {
+QString Qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+}  // namespace
+
+QString TForm1::AskFileName(FileDialog which) {
+  QFileDialog dialog(this);
+  const bool open = which == FileDialog::OpenDialog1 || which == FileDialog::OpenDialog2;
+  dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+  dialog.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  if (which == FileDialog::OpenDialog1) {
+    dialog.setWindowTitle("Open File");
+    dialog.setNameFilters({"Text file (*.txt)", "All (*)"});
+    dialog.setDefaultSuffix("txt");
+  }
+  QString& last = dialog_names_[static_cast<int>(which)];
+  if (!last.isEmpty()) dialog.selectFile(last);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+  last = dialog.selectedFiles().first();
+  return last;
+}
+
+void TForm1::SaveParButtonClick() {
+  const QString name = AskFileName(FileDialog::SaveDialog1);
+  if (name.isEmpty()) return;
+  if (!SaveParameterFile(*state_, name.toStdString(), decimal_sep_)) ShowMessage(Qs(kFileNotOpenedMessage));
+}
+
+void TForm1::LoadParButtonClick() {
+  const QString name = AskFileName(FileDialog::OpenDialog1);
+  if (name.isEmpty()) return;
+  ControllerState& s = *state_;
+  const ParameterLoadResult r = LoadParameterFile(s, name.toStdString(), decimal_sep_);
+  // An "h" before a failing pair stays applied, so the interval follows h either way.
+  Timer1->Start(SamplingIntervalMs(s.h));
+  if (!r) {
+    ShowMessage(QString::fromStdString(r.message));
+    return;
+  }
+  RefreshParameterFields();
+  ClearChart();
+  RefPeriodEdit->setText(QString::number(s.ref_per));
+  // The load has set the flags; each box whose state changes runs its
+  // handler, which reads the fields just refreshed.
+  SimuBox->setChecked(s.Simulation);
+  ManualBox->setChecked(s.Manual);
+  AutoRefBox->setChecked(s.AutoRef);
+  refEdit->setText(Num(s.ref));
+  SetRefBar();
+}
+
+void TForm1::StartLogButtonClick() {
+  ControllerState& s = *state_;
+  if (s.logging) {
+    LogFilenameEdit->setText(QString::fromStdString(StopLog(s, log_)));
+    return;
+  }
+  // The same dialog as "Save Pars": it offers the name last chosen for either.
+  const QString name = AskFileName(FileDialog::SaveDialog1);
+  if (name.isEmpty()) return;
+  if (!StartLog(s, log_, name.toStdString(), variant_.log_layout)) {
+    ShowMessage(Qs(kFileNotOpenedMessage));
+    return;
+  }
+  LogFilenameEdit->setText(QString::fromStdString(LoggingToText(log_->Path())));
+}
+
+void TForm1::LogTick() {
+  // No message box inside the tick: a failed write closes the log and says so on the status line.
+  if (!WriteLogLine(*state_)) LogFilenameEdit->setText(QString::fromStdString(LoggingFailedText(log_->Error())));
+}
+
+void TForm1::WireFileControls() {
+  connect(SaveParButton, &QPushButton::clicked, this, &TForm1::SaveParButtonClick);
+  connect(LoadParButton, &QPushButton::clicked, this, &TForm1::LoadParButtonClick);
+  connect(StartLogButton, &QPushButton::clicked, this, &TForm1::StartLogButtonClick);
+}

@@ -34,7 +34,17 @@ class TestForm : public TForm1 {
   // Answers of the colour chooser, in order; nullopt is a cancel.
   std::deque<std::optional<QColor>> chooser_answers;
   std::vector<QColor> chooser_presets;
+  // Answers of the file dialogs, in order; an empty name is a cancel.
+  std::deque<QString> file_answers;
+  std::vector<FileDialog> dialogs_asked;
   void ShowMessage(const QString& text) override { messages.push_back(text); }
+  QString AskFileName(FileDialog which) override {
+    dialogs_asked.push_back(which);
+    if (file_answers.empty()) return QString();
+    QString name = file_answers.front();
+    file_answers.pop_front();
+    return name;
+  }
   std::optional<QColor> ChooseColour(const QColor& preset) override {
     chooser_presets.push_back(preset);
     if (chooser_answers.empty()) return std::nullopt;

@@ -1,0 +1,147 @@
+// Parameter file and data log in the window.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "WindowFixture.h"
+#include "ui/StripChart.h"
+
+using namespace pidlab;
+
+namespace {
+
+QString Read(const QString& path) {
+  QFile f(path);
+  EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+  return QString::fromUtf8(f.readAll());
+}
+
+void Write(const QString& path, const QString& text) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(text.toUtf8());
+}
+
+TEST(ParameterFileWindow, LoadBringsTheWindowUpToDate) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("set.txt");
+  Write(path, "K 4\nTi 3\nh 0.05\nkm 2\nT1 0\nSimulation 1\nManual 1\nAutoRef 1\nref_per -3.9\n");
+  Window w;
+  w.Ticks(5);
+  w.s().u = 1.25;
+  w.Type(w->KEdit, "9");  // pending text is replaced by the loaded value
+  w->Chart().Image().fill(Qt::white);
+  w->file_answers = {path};
+  w.Click(w->LoadParButton);
+  ASSERT_TRUE(w->messages.empty());
+  EXPECT_EQ(w->dialogs_asked.back(), TForm1::FileDialog::OpenDialog1);
+  EXPECT_EQ(w.s().K, 4);
+  EXPECT_EQ(w->KEdit->text(), "4");
+  for (QLineEdit* f : {w->KEdit, w->TiEdit, w->hEdit, w->ToEdit, w->kmEdit, w->T1Edit, w->tauEdit,
+                        w->c_K_Edit, w->e_d_Edit}) {
+    EXPECT_EQ(Text(f), kBlack) << f->objectName().toStdString();
+  }
+  EXPECT_EQ(w.s().t, 0);
+  EXPECT_EQ(w->Chart().Image().pixel(300, 100), QColor(Qt::black).rgb());
+  EXPECT_EQ(w->Timer1->IntervalMs(), 50);
+  // The boxes follow the flags and run their behaviour.
+  EXPECT_TRUE(w->SimuBox->isChecked());
+  EXPECT_EQ(w.s().T1, 0.001);  // the Simu box applied the process rules
+  EXPECT_TRUE(w->ManualBox->isChecked());
+  EXPECT_EQ(w.s().u_man, 1.25);
+  EXPECT_TRUE(w->AutoRefBox->isChecked());
+  EXPECT_EQ(w.s().ref_per, 0);
+  EXPECT_EQ(w->RefPeriodEdit->text(), "0");
+}
+
+TEST(ParameterFileWindow, SaveLoadRoundTripAndFailures) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("round.txt");
+  Window a(',');
+  a.Type(a->KEdit, "1,23456789012345");
+  a.Click(a->KButton);
+  a->file_answers = {path};
+  a.Click(a->SaveParButton);
+  EXPECT_TRUE(Read(path).startsWith("K 1,23456789012345\nTi 2\n"));
+
+  Window b(',');
+  b->file_answers = {path};
+  b.Click(b->LoadParButton);
+  EXPECT_EQ(b.s().K, 1.23456789012345);
+
+  Window point('.');  // a comma file does not load where the point is in force
+  point->file_answers = {path};
+  point.Click(point->LoadParButton);
+  ASSERT_EQ(point->messages.size(), 1u);
+  EXPECT_EQ(point->messages[0], "'1,23456789012345' is not a valid floating point value");
+
+  point->file_answers = {dir.filePath("missing.txt")};
+  point.Click(point->LoadParButton);
+  EXPECT_EQ(point->messages.back(), "The file could not be opened");
+
+  point->file_answers = {QString()};  // cancelled
+  point.Click(point->LoadParButton);
+  EXPECT_EQ(point->messages.size(), 2u);
+}
+
+TEST(DataLogWindow, ThreeTicksThreeLinesInBothBuilds) {
+  QTemporaryDir dir;
+  struct Case {
+    const char* board;
+    char sep;
+    const char* first_line;
+  } const cases[] = {
+      {"VM110", ',', "0.000  0.00000  0.21000  0.00000  0.100  0.0000  0.00\n"},
+      {"VM167", '.', "0.000  0.00000  0.21000  0.00000  0.100  0.0000  0.00000  0.00000  0.00000  0.00\n"},
+  };
+  for (const Case& c : cases) {
+    const QString path = dir.filePath(QString("log-%1.txt").arg(c.board));
+    Window w(c.sep, -1, c.board);
+    w->file_answers = {path};
+    w.Click(w->StartLogButton);
+    ASSERT_TRUE(w.s().logging);
+    EXPECT_TRUE(w->LogFilenameEdit->text().startsWith("Logging to /"));
+    w.Ticks(3);
+    w.Click(w->StartLogButton);
+    EXPECT_EQ(w->LogFilenameEdit->text(), "Logging finished");
+    EXPECT_FALSE(w.s().logging);
+    const QStringList lines = Read(path).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << c.board;
+    EXPECT_EQ(lines[0] + "\n", c.first_line);
+    EXPECT_TRUE(lines[1].startsWith("0.100  "));
+    EXPECT_TRUE(lines[2].startsWith("0.200  "));
+  }
+}
+
+TEST(DataLogWindow, ClosingTheWindowWhileLoggingKeepsEveryLine) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("log.txt");
+  {
+    Window w;
+    w->file_answers = {path};
+    w.Click(w->StartLogButton);
+    w.Ticks(4);
+  }
+  EXPECT_EQ(Read(path).count('\n'), 4);
+}
+
+TEST(DataLogWindow, FailuresAreReported) {
+  Window w;
+  w->file_answers = {"/nonexistent-dir/log.txt"};
+  w.Click(w->StartLogButton);
+  EXPECT_FALSE(w.s().logging);
+  ASSERT_EQ(w->messages.size(), 1u);
+  EXPECT_EQ(w->messages[0], "The file could not be opened");
+  EXPECT_EQ(w->LogFilenameEdit->text(), "");
+
+  w->file_answers = {"/dev/full"};
+  w.Click(w->StartLogButton);
+  ASSERT_TRUE(w.s().logging);
+  w.Ticks(30);  // a flush within the first second of samples fails
+  EXPECT_FALSE(w.s().logging);
+  EXPECT_TRUE(w->LogFilenameEdit->text().startsWith("Logging failed: ")) << w->LogFilenameEdit->text().toStdString();
+  EXPECT_EQ(w->messages.size(), 1u);  // no message box from the tick
+}
+
+}  // namespace
