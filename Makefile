@@ -4,7 +4,7 @@
 #   make bench  builds optimised and runs the benchmarks
 
 DEPS := cmake g++ make pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev \
-        libbenchmark-dev xvfb xauth
+        libbenchmark-dev xvfb xauth fonts-liberation
 JOBS ?= $(shell nproc)
 TEST_DIR := build/test
 RELEASE_DIR := build/release

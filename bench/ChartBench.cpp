@@ -4,6 +4,8 @@
 // the window's tick.
 #include <benchmark/benchmark.h>
 
+#include "bench/QtApplication.h"
+
 #include <QApplication>
 #include <QByteArray>
 #include <memory>
@@ -16,19 +18,6 @@
 using namespace pidlab;
 
 namespace {
-
-// The label font needs a QApplication. Made on first use and kept to the end
-// of the process, as the benchmarks' main is not ours.
-void NeedQtApplication() {
-  static QApplication* const app = [] {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
-    static int argc = 1;
-    static char name[] = "bench_chart";
-    static char* argv[] = {name, nullptr};
-    return new QApplication(argc, argv);
-  }();
-  benchmark::DoNotOptimize(app);
-}
 
 std::unique_ptr<ControllerState> AllTracesShown() {
   auto s = std::make_unique<ControllerState>();

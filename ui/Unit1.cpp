@@ -145,7 +145,14 @@ void TForm1::StartUp() {
   PID_Bar->start(100);
 }
 
-void TForm1::Timer1Timer() { SampleTick(*state_, *board_, *hooks_); }
+void TForm1::Timer1Timer() {
+  // A tick never runs inside another: a modal box opened from a tick (the
+  // analysis after a full step-test record) is deferred until the tick ends.
+  if (in_tick_) return;
+  in_tick_ = true;
+  SampleTick(*state_, *board_, *hooks_);
+  in_tick_ = false;
+}
 
 void TForm1::InitEditDblClick() {
   InitEdit->setText(BoardStatusText(board_->OpenBoard(OpenMode::Again)));
@@ -160,6 +167,11 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TForm1::ShowMessage(const QString& text) {
+  if (in_tick_) {
+    // Shown once the tick is done, so the loop keeps running under the box.
+    QMetaObject::invokeMethod(this, [this, text] { ShowMessage(text); }, Qt::QueuedConnection);
+    return;
+  }
   QMessageBox box(QMessageBox::NoIcon, windowTitle(), text, QMessageBox::Ok, this);
   box.exec();
 }

@@ -268,6 +268,7 @@ class TForm1 : public QWidget {
   ProgramVariant variant_;
   char decimal_sep_ = '.';
   int32_t open_result_ = -1;
+  bool in_tick_ = false;
   QColor last_chosen_colour_ = Qt::black;  // the chooser opens on the colour last chosen in it
   QString dialog_names_[4];                // the name last chosen in each file dialog
   std::unique_ptr<pidlab::DataLogFile> log_;  // open between the two presses of "Start/Stop Log"

@@ -74,10 +74,18 @@ const Colour kSilver = Rgb(192, 192, 192);
 
 void TForm1::BuildLayout() {
   QWidget* w = this;
+  // Layout texts with a decimal fraction are shown with the operator's
+  // separator, so that they parse as they stand (a "0,5" would not where the
+  // point is in force).
+  const QChar sep = QChar::fromLatin1(decimal_sep_);
+  auto Decimal = [sep](const char* text) { return QString::fromLatin1(text).replace(',', sep); };
+  // An 11-pixel sans serif with the metrics the layout was designed for;
+  // the fallbacks keep the texts inside their controls elsewhere.
   QFont base = font();
-  base.setFamily("Sans Serif");
+  base.setFamilies({"Liberation Sans", "Arial", "Nimbus Sans", "Helvetica", "DejaVu Sans"});
   base.setPixelSize(11);
   setFont(base);
+  setStyleSheet("QPushButton { padding: 0px; }");
 
   // 1. Board status and reference
   InitEdit = Edit(w, "InitEdit", "", 8, 8, 41);
@@ -224,8 +232,8 @@ void TForm1::BuildLayout() {
   lev2Label = Label(w, "lev2Label", "lev2", 655, 112);
   teststepLabel = Label(w, "teststepLabel", "step", 693, 112);
   Label1 = Label(w, "Label1", "appr", 725, 112);
-  lev1Edit = Edit(w, "lev1Edit", "0,3", 608, 128, 33);
-  lev2Edit = Edit(w, "lev2Edit", "0,8", 648, 128, 33);
+  lev1Edit = Edit(w, "lev1Edit", Decimal("0,3"), 608, 128, 33);
+  lev2Edit = Edit(w, "lev2Edit", Decimal("0,8"), 648, 128, 33);
   stepEdit = Edit(w, "stepEdit", "1", 688, 128, 33);
   Kc_appr_Button = Button(w, "Kc_appr_Button", "", 728, 128, 17, 25);
   c_h_Label = Label(w, "c_h_Label", "c_h", 584, 152);
@@ -247,15 +255,15 @@ void TForm1::BuildLayout() {
   c_K_Label = Label(w, "c_K_Label", "c_K", 672, 248);
   sigLabel = Label(w, "sigLabel", "sig", 704, 248);
   a_load_Label = Label(w, "a_load_Label", "a_l", 728, 248);
-  c_K_Edit = Edit(w, "c_K_Edit", "0,4", 672, 264, 25);
-  sigEdit = Edit(w, "sigEdit", "0,5", 696, 264, 25);
+  c_K_Edit = Edit(w, "c_K_Edit", Decimal("0,4"), 672, 264, 25);
+  sigEdit = Edit(w, "sigEdit", Decimal("0,5"), 696, 264, 25);
   a_load_Edit = Edit(w, "a_load_Edit", "0", 720, 264, 25);
   auto_a_loadCheckBox = Check(w, "auto_a_loadCheckBox", "auto", 704, 288, 40, 17);
   f_aggr_Button = Button(w, "f_aggr_Button", "f_aggr", 680, 304, 40, 20);
-  f_aggr_Edit = Edit(w, "f_aggr_Edit", "0,1", 720, 304, 27);
+  f_aggr_Edit = Edit(w, "f_aggr_Edit", Decimal("0,1"), 720, 304, 27);
   aed_Button = Button(w, "aed_Button", "aed", 680, 328, 25, 17);
-  a_d_Edit = Edit(w, "a_d_Edit", "0,3", 702, 328, 22);
-  e_d_Edit = Edit(w, "e_d_Edit", "0,7", 725, 328, 22);
+  a_d_Edit = Edit(w, "a_d_Edit", Decimal("0,3"), 702, 328, 22);
+  e_d_Edit = Edit(w, "e_d_Edit", Decimal("0,7"), 725, 328, 22);
 
   // The transparent label must stay on top of the letters it covers.
   PIDbarButton->raise();

@@ -26,7 +26,7 @@ TEST(Startup, CaptionBoardStatusAndFields) {
       {w->c_K_Edit, "0.4"},     {w->f_aggr_Edit, "0.1"}, {w->a_d_Edit, "0.3"},    {w->e_d_Edit, "0.7"},
       // Never written at start-up: the layout texts stay.
       {w->quantEdit, "0"},      {w->N_pwm_Edit, "20"},   {w->d_pwm_Edit, "20"},   {w->wnEdit, "1"},
-      {w->stepEdit, "1"},       {w->sigEdit, "0,5"},     {w->TrefEdit, "0"},      {w->yEdit, "y ="},
+      {w->stepEdit, "1"},       {w->sigEdit, "0.5"},     {w->TrefEdit, "0"},      {w->yEdit, "y ="},
   };
   for (const auto& [field, text] : fields) EXPECT_EQ(field->text(), text) << field->objectName().toStdString();
   EXPECT_EQ(w.s().d_pwm, 1);  // while its field shows 20
@@ -41,6 +41,7 @@ TEST(Startup, CommaSeparatorAndTheOtherBoard) {
   EXPECT_EQ(w->refEdit->text(), "0,1");
   EXPECT_EQ(w->TdEdit->text(), "0,5");
   EXPECT_EQ(w->lev1Edit->text(), "0,3");
+  EXPECT_EQ(w->sigEdit->text(), "0,5");
 }
 
 TEST(Startup, LampsBarsAndColours) {

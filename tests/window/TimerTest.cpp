@@ -50,3 +50,39 @@ TEST(SampleTimer, TheLoopRunsWhileAMessageBoxIsOpen) {
 }
 
 }  // namespace
+
+namespace {
+
+// A message raised inside a tick (the analysis that a full step-test record
+// starts) opens after the tick, so the loop keeps running under the box.
+TEST(SampleTimer, AMessageFromATickOpensAfterTheTick) {
+  FakeBoard* board = new FakeBoard;
+  TForm1 form(std::unique_ptr<pidlab::Board>(board), VariantForBoard("VM110"));
+  form.Timer1->Stop();
+  pidlab::ControllerState& s = form.State();
+  s.st_running = true;
+  s.st_n = pidlab::kStepTestCapacity - 1;  // the next tick fills the record
+  form.lev1Edit->setText("abc");             // and its analysis cannot read lev1
+  bool box_seen = false;
+  double t_when_shown = -1;
+  QTimer::singleShot(0, [&] {
+    // Runs once the deferred box is open: the tick had finished by then.
+    QTimer::singleShot(100, [&] {
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
+          box_seen = box->text() == "'abc' is not a valid floating point value";
+          t_when_shown = s.t;
+          box->accept();
+        }
+    });
+  });
+  form.Timer1Timer();
+  EXPECT_NEAR(s.t, 0.1, 1e-12);  // the tick ran to its end without waiting for the box
+  form.Timer1->Start(5);
+  Pump(400);
+  form.Timer1->Stop();
+  EXPECT_TRUE(box_seen);
+  EXPECT_GT(t_when_shown, 0.1);  // ticks ran while the box was open
+}
+
+}  // namespace
