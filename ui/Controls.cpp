@@ -79,3 +79,8 @@ void SetTextColour(QLineEdit* edit, Colour c) {
 }
 
 Colour TextColour(const QLineEdit* edit) { return FromQColor(edit->palette().color(QPalette::Text)); }
+
+void SetFieldText(QLineEdit* edit, const QString& text) {
+  edit->setText(text);
+  edit->setCursorPosition(0);
+}

@@ -62,6 +62,10 @@ class ClickLabel : public QLabel {
   void contextMenuEvent(QContextMenuEvent* e) override;
 };
 
+// Text written by the program into an edit field, shown from its beginning
+// (a long number then shows its leading digits, not its tail).
+void SetFieldText(QLineEdit* edit, const QString& text);
+
 // Text colour of an edit field (black: applied, red: changed since).
 void SetTextColour(QLineEdit* edit, pidlab::Colour c);
 pidlab::Colour TextColour(const QLineEdit* edit);

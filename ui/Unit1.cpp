@@ -49,16 +49,16 @@ class TForm1::Hooks final : public TickHooks {
   explicit Hooks(TForm1& w) : w_(w) {}
 
   void ShowMeasurement(ControllerState& s, const TickValues&) override {
-    w_.yEdit->setText("y = " + w_.Num(s.y_f));
+    SetFieldText(w_.yEdit, "y = " + w_.Num(s.y_f));
   }
   void ReferenceBarStep(ControllerState& s, const TickValues&) override {
-    w_.refEdit->setText(w_.Num(s.ref));
+    SetFieldText(w_.refEdit, w_.Num(s.ref));
     w_.refBar->SetColour(s.ref_color);
     w_.refBar->SetTextColour(s.ref_color);
     w_.SetRefBar();
   }
   void ShowControl(ControllerState& s, const TickValues&) override {
-    w_.uEdit->setText("u = " + w_.Num(s.u));
+    SetFieldText(w_.uEdit, "u = " + w_.Num(s.u));
   }
   void IndicatorStep(ControllerState& s, const TickValues&) override {
     pidlab::IndicatorStep(s);
@@ -119,7 +119,7 @@ void TForm1::StartUp() {
                              {TdEdit, s.Td}, {hEdit, s.h}, {NEdit, s.N}, {ToEdit, s.To}, {k2Edit, s.k2},
                              {krEdit, s.kr}, {kmEdit, s.km}, {T1Edit, s.T1}, {T2Edit, s.T2},
                              {tauEdit, s.tau}, {Tu_Edit, s.Tu}, {Ty_Edit, s.Ty}}) {
-    edit->setText(Num(value));
+    SetFieldText(edit, Num(value));
   }
   PlotOnOff->SetColour(Rgb(0, 255, 0));
   setWindowTitle(QString::fromUtf8("PID-regulator för ") + variant_.board_name);

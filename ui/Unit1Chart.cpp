@@ -43,7 +43,7 @@ void TForm1::tscaleButtonClick() {
   const auto v = ReadReal(tscaleEdit);
   if (!v) return;
   s.t_scale = *v >= 0.001 ? *v : 0.001;
-  tscaleEdit->setText(Num(s.t_scale));
+  SetFieldText(tscaleEdit, Num(s.t_scale));
   s.t = 0;
   s.t_plot = 0;
   ClearChart();

@@ -59,7 +59,7 @@ void TForm1::refBar1MouseDown(int y) {
   const ReferencePress p = ReferenceFromPress(refBar1->y(), y, s.bar_bottom);
   Place(refBar, p.bar);
   s.ref = p.ref;
-  refEdit->setText(Num(s.ref));
+  SetFieldText(refEdit, Num(s.ref));
 }
 
 void TForm1::PIDbarButtonClick() {

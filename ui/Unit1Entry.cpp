@@ -32,7 +32,7 @@ std::optional<int32_t> TForm1::ReadInteger(QLineEdit* field) {
 }
 
 void TForm1::ShowValue(QLineEdit* field, double v) {
-  field->setText(Num(v));
+  SetFieldText(field, Num(v));
   SetTextColour(field, kBlack);
 }
 
@@ -68,7 +68,7 @@ bool TForm1::ApplyReal(QLineEdit* field, void (*rule)(ControllerState&, double),
   const auto v = ReadReal(field);
   if (!v) return false;
   rule(*state_, *v);
-  if (shown) field->setText(Num(state_.get()->*shown));  // a replaced value becomes visible
+  if (shown) SetFieldText(field, Num(state_.get()->*shown));  // a replaced value becomes visible
   SetTextColour(field, kBlack);
   return true;
 }
@@ -94,7 +94,7 @@ bool TForm1::TiButtonClick() {
   const auto v = ReadReal(TiEdit);
   if (!v) return false;
   SetTi(*state_, *v);
-  if (state_->Ti != *v) TiEdit->setText(Num(state_->Ti));  // shows the 1e8 that replaced it
+  if (state_->Ti != *v) SetFieldText(TiEdit, Num(state_->Ti));  // shows the 1e8 that replaced it
   SetTextColour(TiEdit, kBlack);
   return true;
 }

@@ -55,7 +55,7 @@ void TForm1::LoadParButtonClick() {
   SimuBox->setChecked(s.Simulation);
   ManualBox->setChecked(s.Manual);
   AutoRefBox->setChecked(s.AutoRef);
-  refEdit->setText(Num(s.ref));
+  SetFieldText(refEdit, Num(s.ref));
   SetRefBar();
 }
 

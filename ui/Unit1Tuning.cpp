@@ -52,7 +52,7 @@ void ShowProposal(TForm1& w, const PidProposal& p) {
     return;
   }
   for (auto [field, value] : {std::pair{w.KEdit, p.K}, {w.TiEdit, p.Ti}, {w.TdEdit, p.Td}}) {
-    field->setText(w.Num(value));
+    SetFieldText(field, w.Num(value));
     SetTextColour(field, kRed);  // also when the text was already there
   }
 }
@@ -144,7 +144,7 @@ void TForm1::ProposeTuning() {
     f.a_load = *a_load;
   }
   const TuningResult r = pidlab::ProposeTuning(s, f);
-  if (r.a_load_shown) a_load_Edit->setText(Num(*r.a_load_shown));
+  if (r.a_load_shown) SetFieldText(a_load_Edit, Num(*r.a_load_shown));
   for (QLineEdit* field : {c_K_Edit, a_load_Edit, sigEdit}) SetTextColour(field, kBlack);
   ShowProposal(*this, r.pid);
 }
