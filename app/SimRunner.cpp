@@ -54,9 +54,9 @@ struct RealName {
   RealRule rule;
 };
 const RealName kReals[] = {
-    {"K", SetK},       {"Ti", SetTi},   {"Td", SetTd},       {"N", SetN},         {"h", SetH},
-    {"To", SetTo},     {"k2", SetK2},   {"kr", SetKr},       {"Ty", SetTy},       {"Tu", SetTu},
-    {"km", SetKm},     {"T1", SetT1},   {"T2", SetT2},       {"tau", SetTau},     {"sigma", SetSigma},
+    {"K", SetK},       {"Ti", SetTi},   {"Td", SetTd},      {"N", SetN},     {"h", SetH},
+    {"To", SetTo},     {"k2", SetK2},   {"kr", SetKr},      {"Ty", SetTy},   {"Tu", SetTu},
+    {"km", SetKm},     {"T1", SetT1},   {"T2", SetT2},      {"tau", SetTau}, {"sigma", SetSigma},
     {"load", SetLoad}, {"ref", SetRef}, {"u_man", SetUMan},
 };
 

@@ -47,9 +47,8 @@ int main(int argc, char** argv) {
   }
   static char buffer[1 << 16];
   std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
-  std::string msg = pidlab::RunSimulation(*options.value, [](std::string_view line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-  });
+  std::string msg = pidlab::RunSimulation(
+      *options.value, [](std::string_view line) { std::fwrite(line.data(), 1, line.size(), stdout); });
   if (!msg.empty()) return fail(msg);
   return std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -4,12 +4,11 @@
 // the window's tick.
 #include <benchmark/benchmark.h>
 
-#include "bench/QtApplication.h"
-
 #include <QApplication>
 #include <QByteArray>
 #include <memory>
 
+#include "bench/QtApplication.h"
 #include "engine/EngineStartup.h"
 #include "engine/SampleTick.h"
 #include "engine/SettingRules.h"

@@ -3,8 +3,6 @@
 // The period runs take real time: about 1 + 10 + 20 s.
 #include <benchmark/benchmark.h>
 
-#include "bench/QtApplication.h"
-
 #include <QApplication>
 #include <QElapsedTimer>
 #include <algorithm>
@@ -12,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/QtApplication.h"
 #include "ui/SampleTimer.h"
 #include "ui/Unit1.h"
 
@@ -44,7 +43,8 @@ void BM_SamplingPeriod(benchmark::State& st) {
     QObject::connect(&timer, &SampleTimer::timeout, [&] { stamps.push_back(clock.nsecsElapsed() * 1e-6); });
     clock.start();
     timer.Start(interval_ms);
-    while (static_cast<int>(stamps.size()) <= ticks) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    while (static_cast<int>(stamps.size()) <= ticks)
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     timer.Stop();
     std::vector<double> periods;
     for (size_t i = 1; i < stamps.size(); ++i) periods.push_back(stamps[i] - stamps[i - 1]);
@@ -57,6 +57,11 @@ void BM_SamplingPeriod(benchmark::State& st) {
     st.counters["missed"] = static_cast<double>(timer.MissedTicks());
   }
 }
-BENCHMARK(BM_SamplingPeriod)->Args({1, 1000})->Args({10, 1000})->Args({100, 200})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SamplingPeriod)
+    ->Args({1, 1000})
+    ->Args({10, 1000})
+    ->Args({100, 200})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -17,6 +17,8 @@ std::unique_ptr<Board> MakeBoard() {
   });
 }
 
-const char* BoardName() { return "VM110"; }
+const char* BoardName() {
+  return "VM110";
+}
 
 }  // namespace pidlab

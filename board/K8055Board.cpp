@@ -9,7 +9,9 @@ constexpr int32_t kXChannel = 2;       // x
 constexpr int32_t kOutputChannel = 2;  // the control signal
 
 // 8-bit converter: 255 counts at 5 V.
-double CountToVolts(int32_t n) { return n * 5.0 / 255.0; }
+double CountToVolts(int32_t n) {
+  return n * 5.0 / 255.0;
+}
 
 }  // namespace
 

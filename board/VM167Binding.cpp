@@ -18,6 +18,8 @@ std::unique_ptr<Board> MakeBoard() {
   });
 }
 
-const char* BoardName() { return "VM167"; }
+const char* BoardName() {
+  return "VM167";
+}
 
 }  // namespace pidlab

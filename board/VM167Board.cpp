@@ -6,7 +6,9 @@ namespace {
 constexpr int32_t kDevice = 0;  // the first (only) board
 
 // 10-bit converter: 1023 counts at 5 V.
-double CountToVolts(int32_t n) { return n * 5.0 / 1023.0; }
+double CountToVolts(int32_t n) {
+  return n * 5.0 / 1023.0;
+}
 
 }  // namespace
 

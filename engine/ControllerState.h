@@ -13,7 +13,9 @@ namespace pidlab {
 
 // A colour packed as 0x00BBGGRR (red in the low byte).
 using Colour = uint32_t;
-constexpr Colour Rgb(uint32_t r, uint32_t g, uint32_t b) { return r | (g << 8) | (b << 16); }
+constexpr Colour Rgb(uint32_t r, uint32_t g, uint32_t b) {
+  return r | (g << 8) | (b << 16);
+}
 
 // One entry of the step-test record.
 struct StepTestSample {
@@ -35,18 +37,18 @@ constexpr int kStepTestCapacity = 10000;
 
 struct ControllerState {
   // --- Controller parameters -------------------------------------------------
-  double K = 2;      // controller gain
-  double Ti = 2;     // integral time, s
-  double Td = 0.5;   // derivative time, s
-  double N = 10;     // derivative filter factor: filter time constant Td/N
-  double h = 0.1;    // sampling period, s
-  double To = 0.1;   // tracking time constant of anti-windup method 2, s
-  double k2 = 0;     // gain on the second measured signal x (subtracted)
-  double kr = 0;     // feed-forward gain on the reference
-  double Ty = 0;     // measurement filter time constant, s
-  double Tu = 0;     // output filter time constant (board only), s
-  double Tref = 0;   // reference filter time constant, s
-  double Tnum = 0;   // lead time constant of the reference filter, s
+  double K = 2;     // controller gain
+  double Ti = 2;    // integral time, s
+  double Td = 0.5;  // derivative time, s
+  double N = 10;    // derivative filter factor: filter time constant Td/N
+  double h = 0.1;   // sampling period, s
+  double To = 0.1;  // tracking time constant of anti-windup method 2, s
+  double k2 = 0;    // gain on the second measured signal x (subtracted)
+  double kr = 0;    // feed-forward gain on the reference
+  double Ty = 0;    // measurement filter time constant, s
+  double Tu = 0;    // output filter time constant (board only), s
+  double Tref = 0;  // reference filter time constant, s
+  double Tnum = 0;  // lead time constant of the reference filter, s
 
   // --- Switches and modes ----------------------------------------------------
   bool AW = true;           // anti-windup on
@@ -63,50 +65,50 @@ struct ControllerState {
 
   // --- Reference ---------------------------------------------------------------
   double ref = 0.1;
-  bool AutoRef = false;     // reference follows a square wave
+  bool AutoRef = false;  // reference follows a square wave
   double ref_low = 1;
   double ref_high = 3;
-  int32_t ref_per = 30;     // period of the square wave, whole seconds
+  int32_t ref_per = 30;  // period of the square wave, whole seconds
 
   // --- Simulated process: km e^(-tau s) / ((1 + T1 s)(1 + T2 s)) --------------
   double km = 1;
   double T1 = 1;
   double T2 = 2;
   double tau = 0;
-  double sigma = 0;         // noise level, V
-  int32_t quant = 0;        // A/D resolution in bits; 0 none, else 3..24
+  double sigma = 0;   // noise level, V
+  int32_t quant = 0;  // A/D resolution in bits; 0 none, else 3..24
 
   // --- Derived ---------------------------------------------------------------
-  int32_t tau_d = 0;        // dead time in whole samples
-  double tau_frac = 0;      // remainder of the dead time, s
+  int32_t tau_d = 0;    // dead time in whole samples
+  double tau_frac = 0;  // remainder of the dead time, s
   double sim_e1 = 0, sim_e2 = 0, sim_phi = 0;
   double sim_g0x = 0, sim_g1x = 0, sim_g0y = 0, sim_g1y = 0;
-  double Tf = 0;            // derivative filter time constant Td/N
+  double Tf = 0;  // derivative filter time constant Td/N
 
   // --- Loop state --------------------------------------------------------------
-  double t = 0;             // sample time, s
-  double ref_f = 0;         // filtered reference
-  double y_f = 0;           // filtered measurement
-  double y_d = 0;           // derivative filter output
+  double t = 0;      // sample time, s
+  double ref_f = 0;  // filtered reference
+  double y_f = 0;    // filtered measurement
+  double y_d = 0;    // derivative filter output
   double y_d_prev = 0;
-  double I_state = 0;       // sum of error * h; integral part is K * I_state / Ti
+  double I_state = 0;  // sum of error * h; integral part is K * I_state / Ti
   double u_P = 0, u_I = 0, u_D = 0;
-  double u_ff = 0;          // kr * ref - k2 * x
-  double u_reg = 0;         // u_P + u_I + u_D + u_ff
-  double u = 0;             // control signal after limiter / manual override
-  bool sat = false;         // the limiter acted in the last tick
-  double u_out = 0;         // output filter state
-  int32_t pwm_count = 0;    // phase counter 0..N_pwm-1
-  int32_t pwm_on = 0;       // samples per period with the output on
-  double u_pwm = 0;         // pulse-width output level, 0 or 5 V
-  double x = 0;             // second measured signal
+  double u_ff = 0;                      // kr * ref - k2 * x
+  double u_reg = 0;                     // u_P + u_I + u_D + u_ff
+  double u = 0;                         // control signal after limiter / manual override
+  bool sat = false;                     // the limiter acted in the last tick
+  double u_out = 0;                     // output filter state
+  int32_t pwm_count = 0;                // phase counter 0..N_pwm-1
+  int32_t pwm_on = 0;                   // samples per period with the output on
+  double u_pwm = 0;                     // pulse-width output level, 0 or 5 V
+  double x = 0;                         // second measured signal
   double xad3 = 0, xad4 = 0, xad5 = 0;  // board inputs 3..5 (five-input board only)
 
   // --- Simulated process state ---------------------------------------------------
-  double sim_x1 = 0;        // output of the first lag
-  double sim_y = 0;         // output of the second lag
+  double sim_x1 = 0;                                                          // output of the first lag
+  double sim_y = 0;                                                           // output of the second lag
   std::vector<double> u_hist = std::vector<double>(kDeadTimeLineStart, 0.0);  // [0] newest
-  uint32_t noise_seed = 1;  // state of the noise generator
+  uint32_t noise_seed = 1;                                                    // state of the noise generator
 
   // --- Data log ------------------------------------------------------------------
   bool logging = false;
@@ -116,10 +118,10 @@ struct ControllerState {
   bool st_running = false;
   int32_t st_n = 0;
   std::array<StepTestSample, kStepTestCapacity> st_data{};
-  double step = 1.0;        // size of the step in u_man, V
-  double lev1 = 0.3;        // lower level, fraction of the total change
-  double lev2 = 0.8;        // upper level
-  double c_h = 1.0;         // sampling periods added to the dead time
+  double step = 1.0;            // size of the step in u_man, V
+  double lev1 = 0.3;            // lower level, fraction of the total change
+  double lev2 = 0.8;            // upper level
+  double c_h = 1.0;             // sampling periods added to the dead time
   double k0 = 0, L = 0, T = 0;  // identified model: gain, dead time, time constant
 
   // --- Tuning rule factors -------------------------------------------------------
@@ -131,8 +133,8 @@ struct ControllerState {
   static constexpr int32_t Kc_appr_count = 3;
 
   // --- Strip chart -----------------------------------------------------------------
-  double t_plot = 0;        // time since the start of the sweep, s
-  double t_scale = 3;       // pixels per second
+  double t_plot = 0;   // time since the start of the sweep, s
+  double t_scale = 3;  // pixels per second
   bool plot_on = true;
   bool one_shot = false;
   bool show_x = false, show_z = true;
@@ -145,11 +147,11 @@ struct ControllerState {
   int32_t row_P_prev = 0, row_I_prev = 0, row_D_prev = 0;
 
   // --- Bars and indicators -----------------------------------------------------------
-  int32_t bar_bottom = 287; // common bottom row of the measurement and reference bars
+  int32_t bar_bottom = 287;  // common bottom row of the measurement and reference bars
   bool bars_on = false;
-  double sat_pct = 0;       // saturation measure, % of the gain
+  double sat_pct = 0;  // saturation measure, % of the gain
   Colour sat_color = Rgb(255, 0, 0);
-  double sat_plot = 0;      // 0.005 * sat_pct + 2.5, a chart signal
+  double sat_plot = 0;  // 0.005 * sat_pct + 2.5, a chart signal
 
   // --- Colours ------------------------------------------------------------------------
   Colour y_color = Rgb(0, 119, 255);

@@ -21,6 +21,8 @@ int32_t StartEngine(ControllerState& s, Board& board, std::optional<uint32_t> se
   return open_result;
 }
 
-void ClearDeadTimeLine(ControllerState& s) { std::fill(s.u_hist.begin(), s.u_hist.end(), 0.0); }
+void ClearDeadTimeLine(ControllerState& s) {
+  std::fill(s.u_hist.begin(), s.u_hist.end(), 0.0);
+}
 
 }  // namespace pidlab

@@ -11,7 +11,9 @@ int32_t NextRandom(ControllerState& s) {
   return static_cast<int32_t>(s.noise_seed >> 17);
 }
 
-void SeedNoise(ControllerState& s, uint32_t seed) { s.noise_seed = seed; }
+void SeedNoise(ControllerState& s, uint32_t seed) {
+  s.noise_seed = seed;
+}
 
 void SeedNoiseFromClock(ControllerState& s) {
   const auto now = std::chrono::system_clock::now().time_since_epoch();

@@ -9,16 +9,32 @@
 namespace pidlab {
 
 namespace {
-bool Usable(double v) { return std::isfinite(v); }
+bool Usable(double v) {
+  return std::isfinite(v);
+}
 }  // namespace
 
-double RuleTi(double v) { return v < 0.001 ? 1e8 : v; }
-double RuleTd(double v) { return v >= 0 ? v : 0; }
-double RuleN(double v) { return v >= 0.001 ? v : 0.001; }
-double RuleH(double v) { return std::max(0.001, v); }
-double RuleLag(double v) { return v < 0.001 ? 0.001 : v; }
-double RuleNonNegative(double v) { return std::max(0.0, v); }
-int32_t RuleRefPer(double v) { return v < 0.1 ? 0 : TruncToInt32(v); }
+double RuleTi(double v) {
+  return v < 0.001 ? 1e8 : v;
+}
+double RuleTd(double v) {
+  return v >= 0 ? v : 0;
+}
+double RuleN(double v) {
+  return v >= 0.001 ? v : 0.001;
+}
+double RuleH(double v) {
+  return std::max(0.001, v);
+}
+double RuleLag(double v) {
+  return v < 0.001 ? 0.001 : v;
+}
+double RuleNonNegative(double v) {
+  return std::max(0.0, v);
+}
+int32_t RuleRefPer(double v) {
+  return v < 0.1 ? 0 : TruncToInt32(v);
+}
 
 void SetK(ControllerState& s, double v) {
   if (!Usable(v)) return;
@@ -114,7 +130,9 @@ void SetQuant(ControllerState& s, int32_t v) {
   if (v == 0 || (v >= 3 && v <= 24)) s.quant = v;
 }
 
-void SetNpwm(ControllerState& s, int32_t v) { s.N_pwm = v; }
+void SetNpwm(ControllerState& s, int32_t v) {
+  s.N_pwm = v;
+}
 
 void SetDpwm(ControllerState& s, int32_t v) {
   if (v > 0) s.d_pwm = v;
@@ -128,7 +146,9 @@ void SetRef(ControllerState& s, double v) {
   if (Usable(v)) s.ref = v;
 }
 
-int32_t SamplingIntervalMs(double h) { return TruncToInt32(1000 * RuleH(h)); }
+int32_t SamplingIntervalMs(double h) {
+  return TruncToInt32(1000 * RuleH(h));
+}
 
 void SetManual(ControllerState& s, bool on) {
   if (on) s.u_man = s.u;
@@ -160,7 +180,9 @@ void SetSimulation(ControllerState& s, bool on, const ProcessEntries& entries) {
   Discretise(s);
 }
 
-void SetAW(ControllerState& s, bool on) { s.AW = on; }
+void SetAW(ControllerState& s, bool on) {
+  s.AW = on;
+}
 
 void SetIntegration(ControllerState& s, bool on) {
   s.Integration = on;
@@ -173,7 +195,9 @@ void NextAWMethod(ControllerState& s) {
   s.AW_mode = (m + 1) % ControllerState::AW_modes;
 }
 
-void ResetIntegral(ControllerState& s) { s.I_state = 0; }
+void ResetIntegral(ControllerState& s) {
+  s.I_state = 0;
+}
 
 void Calibrate(ControllerState& s) {
   s.I_state = 0;
@@ -224,6 +248,8 @@ void SplitDeadTime(ControllerState& s) {
   if (s.u_hist.size() < needed) s.u_hist.resize(needed, 0.0);
 }
 
-double UsedDeadTime(const ControllerState& s) { return s.tau_d * RuleH(s.h) + s.tau_frac; }
+double UsedDeadTime(const ControllerState& s) {
+  return s.tau_d * RuleH(s.h) + s.tau_frac;
+}
 
 }  // namespace pidlab

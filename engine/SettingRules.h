@@ -15,35 +15,35 @@ namespace pidlab {
 // --- Bounds of the single-value rules ------------------------------------------
 // The tick and the discretisation use these too, so that values a parameter
 // file stores as read can never divide by zero.
-double RuleTi(double v);    // v, or 1e8 below 0.001 (integral practically off)
-double RuleTd(double v);    // v if >= 0, else 0
-double RuleN(double v);     // at least 0.001
-double RuleH(double v);     // at least 0.001 s
-double RuleLag(double v);   // T1, T2: v, or 0.001 below 0.001
+double RuleTi(double v);           // v, or 1e8 below 0.001 (integral practically off)
+double RuleTd(double v);           // v if >= 0, else 0
+double RuleN(double v);            // at least 0.001
+double RuleH(double v);            // at least 0.001 s
+double RuleLag(double v);          // T1, T2: v, or 0.001 below 0.001
 double RuleNonNegative(double v);  // Ty, Tu, Tref, Tnum, tau: at least 0
 int32_t RuleRefPer(double v);      // 0 below 0.1, else truncated
 
 // --- Setting a parameter ----------------------------------------------------------
-void SetK(ControllerState& s, double v);     // rescales I_state so K*I_state/Ti keeps its value
-void SetTi(ControllerState& s, double v);    // rescales I_state likewise
+void SetK(ControllerState& s, double v);   // rescales I_state so K*I_state/Ti keeps its value
+void SetTi(ControllerState& s, double v);  // rescales I_state likewise
 void SetTd(ControllerState& s, double v);
 void SetN(ControllerState& s, double v);
-void SetH(ControllerState& s, double v);     // raises To, SplitDeadTime, Discretise
-void SetTo(ControllerState& s, double v);    // at least h
+void SetH(ControllerState& s, double v);   // raises To, SplitDeadTime, Discretise
+void SetTo(ControllerState& s, double v);  // at least h
 void SetK2(ControllerState& s, double v);
 void SetKr(ControllerState& s, double v);
 void SetTy(ControllerState& s, double v);
 void SetTu(ControllerState& s, double v);
 // Tnum takes the value of its entry only while the reference filter is on.
 void SetTref(ControllerState& s, double tref, double tnum_entry);
-void SetKm(ControllerState& s, double v);    // Discretise
-void SetT1(ControllerState& s, double v);    // Discretise
-void SetT2(ControllerState& s, double v);    // Discretise
-void SetTau(ControllerState& s, double v);   // SplitDeadTime, Discretise
+void SetKm(ControllerState& s, double v);   // Discretise
+void SetT1(ControllerState& s, double v);   // Discretise
+void SetT2(ControllerState& s, double v);   // Discretise
+void SetTau(ControllerState& s, double v);  // SplitDeadTime, Discretise
 void SetSigma(ControllerState& s, double v);
 void SetQuant(ControllerState& s, int32_t v);  // 0 or 3..24, else the old value stays
 void SetNpwm(ControllerState& s, int32_t v);
-void SetDpwm(ControllerState& s, int32_t v);   // > 0, else the old value stays
+void SetDpwm(ControllerState& s, int32_t v);  // > 0, else the old value stays
 void SetLoad(ControllerState& s, double v);
 void SetRef(ControllerState& s, double v);
 
@@ -51,8 +51,8 @@ void SetRef(ControllerState& s, double v);
 int32_t SamplingIntervalMs(double h);
 
 // --- Mode switches and commands ----------------------------------------------------
-void SetManual(ControllerState& s, bool on);   // on: u_man := u, so the output does not jump
-void SetUMan(ControllerState& s, double v);    // only while Manual; also clears sat
+void SetManual(ControllerState& s, bool on);  // on: u_man := u, so the output does not jump
+void SetUMan(ControllerState& s, double v);   // only while Manual; also clears sat
 // Period of the square wave from an entered real: 0 below 0.1, else truncated.
 void SetRefPeriod(ControllerState& s, double entered);
 // On: the square wave takes the entered levels and period.

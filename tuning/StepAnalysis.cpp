@@ -40,7 +40,9 @@ std::optional<size_t> Crossing(std::span<const StepTestSample> r, int sign, doub
   return std::nullopt;
 }
 
-bool LevelUsable(double lev) { return lev > 0 && lev < 1; }
+bool LevelUsable(double lev) {
+  return lev > 0 && lev < 1;
+}
 
 }  // namespace
 
@@ -108,8 +110,8 @@ StepModel StopAndAnalyse(ControllerState& s, double lev1, double lev2, double c_
   if (std::isfinite(c_h)) s.c_h = c_h;
   const int sign = s.step > 0 ? 1 : s.step < 0 ? -1 : 0;
   const size_t count = s.st_n < kStepTestCapacity ? static_cast<size_t>(s.st_n) : s.st_data.size();
-  StepModel m = AnalyseStepTest(std::span<const StepTestSample>(s.st_data.data(), count), sign, lev1, lev2,
-                                c_h, s.h);
+  StepModel m =
+      AnalyseStepTest(std::span<const StepTestSample>(s.st_data.data(), count), sign, lev1, lev2, c_h, s.h);
   if (!m.ok) return m;
   s.k0 = m.k0;
   s.L = m.L;
@@ -119,4 +121,3 @@ StepModel StopAndAnalyse(ControllerState& s, double lev1, double lev2, double c_
 }
 
 }  // namespace pidlab
-

@@ -28,10 +28,18 @@ std::string StepBox::Joined() const {
   return out;
 }
 
-StepBox ClickStopBox() { return Painted(kBoxPurple, kBoxWhite, {"Click Stop", "steptest", "to finish", "    "}); }
-StepBox MustStartBox() { return Painted(kBoxMaroon, kBoxYellow, {"Must Start", "steptest", "first!", "   "}); }
-StepBox MustHaveBox() { return Painted(kBoxNavy, kBoxYellow, {"Must have", "steptest", "first!", "   "}); }
-StepBox FinishFirstBox() { return Painted(kBoxBlack, kBoxYellow, {"Finish", "steptest", "first!", "    "}); }
+StepBox ClickStopBox() {
+  return Painted(kBoxPurple, kBoxWhite, {"Click Stop", "steptest", "to finish", "    "});
+}
+StepBox MustStartBox() {
+  return Painted(kBoxMaroon, kBoxYellow, {"Must Start", "steptest", "first!", "   "});
+}
+StepBox MustHaveBox() {
+  return Painted(kBoxNavy, kBoxYellow, {"Must have", "steptest", "first!", "   "});
+}
+StepBox FinishFirstBox() {
+  return Painted(kBoxBlack, kBoxYellow, {"Finish", "steptest", "first!", "    "});
+}
 
 StepBox AnalysisRefusal(std::string a, std::string b, std::string c, std::string d) {
   return Painted(kBoxMaroon, kBoxYellow, {std::move(a), std::move(b), std::move(c), std::move(d)});

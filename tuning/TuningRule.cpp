@@ -10,7 +10,9 @@ namespace {
 // pi/2 to ten significant digits, as the rule has always been stated.
 constexpr double kHalfPi = 1.570796327;
 
-StepBox NoModelBox() { return DesignRefusal("No model", "yet: do a", "steptest", "first!"); }
+StepBox NoModelBox() {
+  return DesignRefusal("No model", "yet: do a", "steptest", "first!");
+}
 
 PidProposal Refused(StepBox box) {
   PidProposal p;
@@ -77,7 +79,9 @@ TuningResult ProposeTuning(ControllerState& s, const TuningFactors& f) {
   return r;
 }
 
-bool StepTestFinished(const ControllerState& s) { return s.st_n >= 1 && !s.st_running; }
+bool StepTestFinished(const ControllerState& s) {
+  return s.st_n >= 1 && !s.st_running;
+}
 
 void NextKcApprMode(ControllerState& s) {
   const int32_t m = s.Kc_appr_mode;
@@ -103,7 +107,8 @@ SecondOrderModel Approximate2(double k0, double L, double T, char decimal_sep) {
   return m;
 }
 
-PidProposal DesignForApproximation(const SecondOrderModel& m, double wn, double zeta, double alfa, double b_l) {
+PidProposal DesignForApproximation(const SecondOrderModel& m, double wn, double zeta, double alfa,
+                                   double b_l) {
   if (!m.ok) return Refused(m.box);
   return PolePlacement(m.k0, m.Tp, m.a2, wn, zeta, alfa, b_l);
 }

@@ -58,6 +58,7 @@ SecondOrderModel Approximate2(double k0, double L, double T, char decimal_sep);
 
 // "Approx2" after the design fields were read: the pole placement for the
 // approximation with f = b_l.
-PidProposal DesignForApproximation(const SecondOrderModel& m, double wn, double zeta, double alfa, double b_l);
+PidProposal DesignForApproximation(const SecondOrderModel& m, double wn, double zeta, double alfa,
+                                   double b_l);
 
 }  // namespace pidlab

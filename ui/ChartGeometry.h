@@ -94,8 +94,8 @@ MinorStart SegmentMinorStart(int64_t i, int64_t a, int64_t n);
 // with an end far outside (a diverging signal) costs at most one image width
 // or height of steps.
 template <typename Plot>
-void RasteriseSegment(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width,
-                      int32_t height, Plot&& plot) {
+void RasteriseSegment(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width, int32_t height,
+                      Plot&& plot) {
   if (width <= 0 || height <= 0) return;
   const int64_t dx = int64_t{x1} - x0;
   const int64_t dy = int64_t{y1} - y0;

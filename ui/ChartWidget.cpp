@@ -9,7 +9,9 @@ ChartWidget::ChartWidget(const pidlab::StripChart* chart, QWidget* parent) : QWi
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void ChartWidget::Refresh(const QRect& changed) { update(changed); }
+void ChartWidget::Refresh(const QRect& changed) {
+  update(changed);
+}
 
 void ChartWidget::paintEvent(QPaintEvent* event) {
   QPainter painter(this);

@@ -6,9 +6,13 @@
 
 using pidlab::Colour;
 
-QColor ToQColor(Colour c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+QColor ToQColor(Colour c) {
+  return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
 
-Colour FromQColor(const QColor& c) { return pidlab::Rgb(c.red(), c.green(), c.blue()); }
+Colour FromQColor(const QColor& c) {
+  return pidlab::Rgb(c.red(), c.green(), c.blue());
+}
 
 ColourBox::ColourBox(QWidget* parent, bool framed) : QWidget(parent), framed_(framed) {}
 
@@ -70,7 +74,9 @@ void ClickLabel::mouseReleaseEvent(QMouseEvent* e) {
   if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) emit clicked();
 }
 
-void ClickLabel::contextMenuEvent(QContextMenuEvent* e) { emit menuRequested(e->globalPos()); }
+void ClickLabel::contextMenuEvent(QContextMenuEvent* e) {
+  emit menuRequested(e->globalPos());
+}
 
 void SetTextColour(QLineEdit* edit, Colour c) {
   QPalette pal = edit->palette();
@@ -78,7 +84,9 @@ void SetTextColour(QLineEdit* edit, Colour c) {
   edit->setPalette(pal);
 }
 
-Colour TextColour(const QLineEdit* edit) { return FromQColor(edit->palette().color(QPalette::Text)); }
+Colour TextColour(const QLineEdit* edit) {
+  return FromQColor(edit->palette().color(QPalette::Text));
+}
 
 void SetFieldText(QLineEdit* edit, const QString& text) {
   edit->setText(text);

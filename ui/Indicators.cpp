@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/Numeric.h"
 #include "engine/NumberText.h"
+#include "engine/Numeric.h"
 
 namespace pidlab {
 
@@ -20,7 +20,9 @@ BarSpan BarAbove(int32_t height, int bar_bottom) {
 
 }  // namespace
 
-BarSpan MeasurementBar(double y_f, int bar_bottom) { return BarAbove(TruncToInt32(51 * y_f), bar_bottom); }
+BarSpan MeasurementBar(double y_f, int bar_bottom) {
+  return BarAbove(TruncToInt32(51 * y_f), bar_bottom);
+}
 
 BarSpan ReferenceBar(double ref, int bar_bottom) {
   return BarAbove(TruncToInt32(ref * 255 * 0.2), bar_bottom);
@@ -64,7 +66,9 @@ void IndicatorStep(ControllerState& s) {
   s.sat_plot = Finite(0.005 * s.sat_pct + 2.5, 2.5);
 }
 
-Colour SatLampColour(const ControllerState& s) { return s.sat ? s.sat_color : kSilver; }
+Colour SatLampColour(const ControllerState& s) {
+  return s.sat ? s.sat_color : kSilver;
+}
 
 std::array<std::string, 13> VarListLines(const ControllerState& s, const TickValues& tv, char sep) {
   auto G = [sep](double v, int p) { return FormatGeneral(v, p, sep); };

@@ -116,8 +116,8 @@ ChartStep StripChart::DrawChartStep(ControllerState& s, int32_t t_whole) {
       for (int32_t y = 0; y < height; ++y) {
         std::fill(row_of(y) + band_left, row_of(y) + band_right + 1, bg);
       }
-      result.changed = QRect(QPoint(static_cast<int>(band_left), 0),
-                             QPoint(static_cast<int>(band_right), height - 1));
+      result.changed =
+          QRect(QPoint(static_cast<int>(band_left), 0), QPoint(static_cast<int>(band_right), height - 1));
     }
 
     Bounds painted;
@@ -175,7 +175,8 @@ void StripChart::DrawLabel(int32_t t_whole, int32_t x0, const ControllerState& s
       line[x] = glyph_cells_[at] ? ink : paper;
     }
   }
-  changed |= QRect(QPoint(static_cast<int>(clip_left), top), QPoint(static_cast<int>(clip_right - 1), bottom - 1));
+  changed |=
+      QRect(QPoint(static_cast<int>(clip_left), top), QPoint(static_cast<int>(clip_right - 1), bottom - 1));
 }
 
 QRect StripChart::ClearChart(Colour bg) {

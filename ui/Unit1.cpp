@@ -12,10 +12,10 @@
 #include "engine/ProcessModel.h"
 #include "engine/SampleTick.h"
 #include "engine/SettingRules.h"
+#include "files/DataLog.h"
 #include "ui/ChartWidget.h"
 #include "ui/Indicators.h"
 #include "ui/StripChart.h"
-#include "files/DataLog.h"
 
 using namespace pidlab;
 
@@ -97,7 +97,9 @@ TForm1::TForm1(std::unique_ptr<Board> board, const ProgramVariant& variant, QWid
 
 TForm1::~TForm1() = default;
 
-QString TForm1::Num(double v) const { return QString::fromStdString(FormatReal(v, decimal_sep_)); }
+QString TForm1::Num(double v) const {
+  return QString::fromStdString(FormatReal(v, decimal_sep_));
+}
 
 void TForm1::StartUp() {
   ControllerState& s = *state_;
@@ -115,10 +117,22 @@ void TForm1::StartUp() {
   Timer1 = new SampleTimer(this);
   connect(Timer1, &SampleTimer::timeout, this, &TForm1::Timer1Timer);
 
-  for (auto [edit, value] : {std::pair{refEdit, s.ref}, {loadEdit, s.load}, {KEdit, s.K}, {TiEdit, s.Ti},
-                             {TdEdit, s.Td}, {hEdit, s.h}, {NEdit, s.N}, {ToEdit, s.To}, {k2Edit, s.k2},
-                             {krEdit, s.kr}, {kmEdit, s.km}, {T1Edit, s.T1}, {T2Edit, s.T2},
-                             {tauEdit, s.tau}, {Tu_Edit, s.Tu}, {Ty_Edit, s.Ty}}) {
+  for (auto [edit, value] : {std::pair{refEdit, s.ref},
+                             {loadEdit, s.load},
+                             {KEdit, s.K},
+                             {TiEdit, s.Ti},
+                             {TdEdit, s.Td},
+                             {hEdit, s.h},
+                             {NEdit, s.N},
+                             {ToEdit, s.To},
+                             {k2Edit, s.k2},
+                             {krEdit, s.kr},
+                             {kmEdit, s.km},
+                             {T1Edit, s.T1},
+                             {T2Edit, s.T2},
+                             {tauEdit, s.tau},
+                             {Tu_Edit, s.Tu},
+                             {Ty_Edit, s.Ty}}) {
     SetFieldText(edit, Num(value));
   }
   PlotOnOff->SetColour(Rgb(0, 255, 0));
@@ -169,7 +183,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 void TForm1::ShowMessage(const QString& text) {
   if (in_tick_) {
     // Shown once the tick is done, so the loop keeps running under the box.
-    QMetaObject::invokeMethod(this, [this, text] { ShowMessage(text); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, text] { ShowMessage(text); }, Qt::QueuedConnection);
     return;
   }
   QMessageBox box(QMessageBox::NoIcon, windowTitle(), text, QMessageBox::Ok, this);

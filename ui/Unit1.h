@@ -28,12 +28,12 @@ class ChartWidget;
 namespace pidlab {
 class StripChart;
 class DataLogFile;
-}
+}  // namespace pidlab
 
 // What differs between the two programs.
 struct ProgramVariant {
-  QString board_name;       // in the caption: "VM110" or "VM167"
-  QPoint first_position;    // where the window first opens
+  QString board_name;     // in the caption: "VM110" or "VM167"
+  QPoint first_position;  // where the window first opens
   pidlab::LogLayout log_layout = pidlab::LogLayout::TwoInputs;
   // The decimal separator of number texts; by default the operator's, from
   // the system locale (tests set it to run with either separator).
@@ -45,8 +45,7 @@ class TForm1 : public QWidget {
   Q_OBJECT
 
  public:
-  TForm1(std::unique_ptr<pidlab::Board> board, const ProgramVariant& variant,
-         QWidget* parent = nullptr);
+  TForm1(std::unique_ptr<pidlab::Board> board, const ProgramVariant& variant, QWidget* parent = nullptr);
   ~TForm1() override;
 
   pidlab::ControllerState& State() { return *state_; }
@@ -269,7 +268,7 @@ class TForm1 : public QWidget {
   char decimal_sep_ = '.';
   int32_t open_result_ = -1;
   bool in_tick_ = false;
-  QColor last_chosen_colour_ = Qt::black;  // the chooser opens on the colour last chosen in it
-  QString dialog_names_[4];                // the name last chosen in each file dialog
+  QColor last_chosen_colour_ = Qt::black;     // the chooser opens on the colour last chosen in it
+  QString dialog_names_[4];                   // the name last chosen in each file dialog
   std::unique_ptr<pidlab::DataLogFile> log_;  // open between the two presses of "Start/Stop Log"
 };

@@ -58,11 +58,21 @@ void TForm1::SetTrace(ClickLabel* label, bool& flag, Colour colour) {
   }
 }
 
-void TForm1::PlotX_labelClick() { SetTrace(PlotX_label, state_->show_x, state_->x_color); }
-void TForm1::zLabelClick() { SetTrace(zLabel, state_->show_z, state_->z_color); }
-void TForm1::P_plotClick() { SetTrace(P_plot, state_->show_P, state_->P_color); }
-void TForm1::I_plotClick() { SetTrace(I_plot, state_->show_I, state_->I_color); }
-void TForm1::D_plotClick() { SetTrace(D_plot, state_->show_D, state_->D_color); }
+void TForm1::PlotX_labelClick() {
+  SetTrace(PlotX_label, state_->show_x, state_->x_color);
+}
+void TForm1::zLabelClick() {
+  SetTrace(zLabel, state_->show_z, state_->z_color);
+}
+void TForm1::P_plotClick() {
+  SetTrace(P_plot, state_->show_P, state_->P_color);
+}
+void TForm1::I_plotClick() {
+  SetTrace(I_plot, state_->show_I, state_->I_color);
+}
+void TForm1::D_plotClick() {
+  SetTrace(D_plot, state_->show_D, state_->D_color);
+}
 
 void TForm1::BuildMenus() {
   struct Entry {

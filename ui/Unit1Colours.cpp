@@ -30,7 +30,9 @@ void TForm1::ChooseColourFor(Colour ControllerState::*variable, void (TForm1::*s
   if (shown) (this->*shown)();
 }
 
-void TForm1::ShowZColour() { zLabel->SetTextColour(state_->z_color); }
+void TForm1::ShowZColour() {
+  zLabel->SetTextColour(state_->z_color);
+}
 
 void TForm1::ShowWindowColour() {
   const ControllerState& s = *state_;

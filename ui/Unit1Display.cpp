@@ -30,7 +30,9 @@ void SetLetterColour(QLabel* letter, Colour c) {
 
 }  // namespace
 
-void TForm1::SetRefBar() { Place(refBar, ReferenceBar(state_->ref, state_->bar_bottom)); }
+void TForm1::SetRefBar() {
+  Place(refBar, ReferenceBar(state_->ref, state_->bar_bottom));
+}
 
 void TForm1::Timer2Timer() {
   const ControllerState& s = *state_;

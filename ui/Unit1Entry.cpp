@@ -37,21 +37,40 @@ void TForm1::ShowValue(QLineEdit* field, double v) {
 }
 
 QList<QLineEdit*> TForm1::ColouredFields() const {
-  return {KEdit,     TiEdit, TdEdit,   NEdit,     hEdit,       ToEdit,      k2Edit,   krEdit,   Ty_Edit,
-          Tu_Edit,   kmEdit, T1Edit,   T2Edit,    tauEdit,     SigmaEdit,   wnEdit,   zEdit,    alfaEdit,
-          TrefEdit,  TnumEdit, c_K_Edit, a_load_Edit, f_aggr_Edit, a_d_Edit, e_d_Edit, sigEdit};
+  return {KEdit,    TiEdit,   TdEdit,   NEdit,       hEdit,       ToEdit,    k2Edit,   krEdit, Ty_Edit,
+          Tu_Edit,  kmEdit,   T1Edit,   T2Edit,      tauEdit,     SigmaEdit, wnEdit,   zEdit,  alfaEdit,
+          TrefEdit, TnumEdit, c_K_Edit, a_load_Edit, f_aggr_Edit, a_d_Edit,  e_d_Edit, sigEdit};
 }
 
 void TForm1::RefreshParameterFields() {
   const ControllerState& s = *state_;
   const std::pair<QLineEdit*, double> fields[] = {
-      {KEdit, s.K},           {TiEdit, s.Ti},         {TdEdit, s.Td},       {NEdit, s.N},
-      {hEdit, s.h},           {ToEdit, s.To},         {k2Edit, s.k2},       {krEdit, s.kr},
-      {Ty_Edit, s.Ty},        {RefLowEdit, s.ref_low}, {RefHighEdit, s.ref_high},
-      {RefPeriodEdit, static_cast<double>(s.ref_per)}, {loadEdit, s.load},  {umanEdit, s.u_man},
-      {kmEdit, s.km},         {T1Edit, s.T1},         {T2Edit, s.T2},       {tauEdit, DeadTimeShown()},
-      {SigmaEdit, s.sigma},   {lev1Edit, s.lev1},     {lev2Edit, s.lev2},   {c_K_Edit, s.c_K},
-      {f_aggr_Edit, s.f_aggr}, {a_d_Edit, s.a_d},     {e_d_Edit, s.e_d},    {tscaleEdit, s.t_scale},
+      {KEdit, s.K},
+      {TiEdit, s.Ti},
+      {TdEdit, s.Td},
+      {NEdit, s.N},
+      {hEdit, s.h},
+      {ToEdit, s.To},
+      {k2Edit, s.k2},
+      {krEdit, s.kr},
+      {Ty_Edit, s.Ty},
+      {RefLowEdit, s.ref_low},
+      {RefHighEdit, s.ref_high},
+      {RefPeriodEdit, static_cast<double>(s.ref_per)},
+      {loadEdit, s.load},
+      {umanEdit, s.u_man},
+      {kmEdit, s.km},
+      {T1Edit, s.T1},
+      {T2Edit, s.T2},
+      {tauEdit, DeadTimeShown()},
+      {SigmaEdit, s.sigma},
+      {lev1Edit, s.lev1},
+      {lev2Edit, s.lev2},
+      {c_K_Edit, s.c_K},
+      {f_aggr_Edit, s.f_aggr},
+      {a_d_Edit, s.a_d},
+      {e_d_Edit, s.e_d},
+      {tscaleEdit, s.t_scale},
   };
   for (const auto& [field, value] : fields) ShowValue(field, value);
 }
@@ -88,7 +107,9 @@ bool TForm1::loadButtonClick() {
   return true;
 }
 
-bool TForm1::KButtonClick() { return ApplyReal(KEdit, SetK); }
+bool TForm1::KButtonClick() {
+  return ApplyReal(KEdit, SetK);
+}
 
 bool TForm1::TiButtonClick() {
   const auto v = ReadReal(TiEdit);
@@ -99,8 +120,12 @@ bool TForm1::TiButtonClick() {
   return true;
 }
 
-bool TForm1::TdButtonClick() { return ApplyReal(TdEdit, SetTd, &ControllerState::Td); }
-bool TForm1::NButtonClick() { return ApplyReal(NEdit, SetN, &ControllerState::N); }
+bool TForm1::TdButtonClick() {
+  return ApplyReal(TdEdit, SetTd, &ControllerState::Td);
+}
+bool TForm1::NButtonClick() {
+  return ApplyReal(NEdit, SetN, &ControllerState::N);
+}
 
 bool TForm1::hButtonClick() {
   if (!ApplyReal(hEdit, SetH, &ControllerState::h)) return false;
@@ -110,14 +135,30 @@ bool TForm1::hButtonClick() {
   return true;
 }
 
-bool TForm1::ToButtonClick() { return ApplyReal(ToEdit, SetTo, &ControllerState::To); }
-bool TForm1::k2ButtonClick() { return ApplyReal(k2Edit, SetK2); }
-bool TForm1::krButtonClick() { return ApplyReal(krEdit, SetKr); }
-bool TForm1::Ty_ButtonClick() { return ApplyReal(Ty_Edit, SetTy, &ControllerState::Ty); }
-bool TForm1::Tu_ButtonClick() { return ApplyReal(Tu_Edit, SetTu, &ControllerState::Tu); }
-bool TForm1::kmButtonClick() { return ApplyReal(kmEdit, SetKm); }
-bool TForm1::T1ButtonClick() { return ApplyReal(T1Edit, SetT1, &ControllerState::T1); }
-bool TForm1::T2ButtonClick() { return ApplyReal(T2Edit, SetT2, &ControllerState::T2); }
+bool TForm1::ToButtonClick() {
+  return ApplyReal(ToEdit, SetTo, &ControllerState::To);
+}
+bool TForm1::k2ButtonClick() {
+  return ApplyReal(k2Edit, SetK2);
+}
+bool TForm1::krButtonClick() {
+  return ApplyReal(krEdit, SetKr);
+}
+bool TForm1::Ty_ButtonClick() {
+  return ApplyReal(Ty_Edit, SetTy, &ControllerState::Ty);
+}
+bool TForm1::Tu_ButtonClick() {
+  return ApplyReal(Tu_Edit, SetTu, &ControllerState::Tu);
+}
+bool TForm1::kmButtonClick() {
+  return ApplyReal(kmEdit, SetKm);
+}
+bool TForm1::T1ButtonClick() {
+  return ApplyReal(T1Edit, SetT1, &ControllerState::T1);
+}
+bool TForm1::T2ButtonClick() {
+  return ApplyReal(T2Edit, SetT2, &ControllerState::T2);
+}
 
 bool TForm1::tauButtonClick() {
   if (!ApplyReal(tauEdit, SetTau)) return false;
@@ -125,7 +166,9 @@ bool TForm1::tauButtonClick() {
   return true;
 }
 
-bool TForm1::SigmaButtonClick() { return ApplyReal(SigmaEdit, SetSigma); }
+bool TForm1::SigmaButtonClick() {
+  return ApplyReal(SigmaEdit, SetSigma);
+}
 
 bool TForm1::quantButtonClick() {
   const auto v = ReadInteger(quantEdit);
@@ -159,7 +202,9 @@ bool TForm1::ApplyProcessFields() {
   return kmButtonClick() && T1ButtonClick() && T2ButtonClick() && tauButtonClick();
 }
 
-void TForm1::SetParamButtonClick() { ApplyControllerFields(); }
+void TForm1::SetParamButtonClick() {
+  ApplyControllerFields();
+}
 
 void TForm1::SetProcParButtonClick() {
   if (ApplyProcessFields()) Discretise(*state_);

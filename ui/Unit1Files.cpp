@@ -10,7 +10,9 @@
 using namespace pidlab;
 
 namespace {
-QString Qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString Qs(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 }  // namespace
 
 QString TForm1::AskFileName(FileDialog which) {
@@ -77,7 +79,8 @@ void TForm1::StartLogButtonClick() {
 
 void TForm1::LogTick() {
   // No message box inside the tick: a failed write closes the log and says so on the status line.
-  if (!WriteLogLine(*state_)) LogFilenameEdit->setText(QString::fromStdString(LoggingFailedText(log_->Error())));
+  if (!WriteLogLine(*state_))
+    LogFilenameEdit->setText(QString::fromStdString(LoggingFailedText(log_->Error())));
 }
 
 void TForm1::WireFileControls() {

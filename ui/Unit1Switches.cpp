@@ -6,7 +6,9 @@
 
 using namespace pidlab;
 
-void TForm1::resetButtonClick() { ResetIntegral(*state_); }
+void TForm1::resetButtonClick() {
+  ResetIntegral(*state_);
+}
 
 void TForm1::AWButtonClick() {
   SetAW(*state_, !state_->AW);
@@ -46,7 +48,9 @@ void TForm1::SimuBoxClick(bool checked) {
   if (checked && ApplyProcessFields()) Discretise(*state_);
 }
 
-void TForm1::ManualBoxClick(bool checked) { SetManual(*state_, checked); }
+void TForm1::ManualBoxClick(bool checked) {
+  SetManual(*state_, checked);
+}
 
 void TForm1::uButtonClick() {
   if (!state_->Manual) return;  // the field is not even read outside manual mode
@@ -54,7 +58,9 @@ void TForm1::uButtonClick() {
   if (v) SetUMan(*state_, *v);
 }
 
-void TForm1::PWMBoxClick(bool checked) { state_->PWM = checked; }
+void TForm1::PWMBoxClick(bool checked) {
+  state_->PWM = checked;
+}
 
 void TForm1::calibButtonClick() {
   Calibrate(*state_);

@@ -6,11 +6,17 @@
 
 extern "C" {
 
-int32_t OpenDevice(int32_t /*address*/) { return -1; }  // no board answers
+int32_t OpenDevice(int32_t /*address*/) {
+  return -1;
+}  // no board answers
 
-int32_t ReadAnalogChannel(int32_t /*channel*/) { return 0; }
+int32_t ReadAnalogChannel(int32_t /*channel*/) {
+  return 0;
+}
 
 // Nothing takes the output; report that, though the board layer ignores it.
-int32_t OutputAnalogChannel(int32_t /*channel*/, int32_t /*count*/) { return -1; }
+int32_t OutputAnalogChannel(int32_t /*channel*/, int32_t /*count*/) {
+  return -1;
+}
 
 }  // extern "C"

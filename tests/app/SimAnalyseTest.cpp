@@ -101,16 +101,26 @@ TEST_F(SimAnalyseTest, DegenerateRecordsAndFilesFailClearly) {
     std::string note;  // after "<file>: "
     std::string out;
   } const cases[] = {
-      {"two entries", {"--analyse", Write("short.txt", "0 0 0\n0.1 1 1\n")}, 1, "Too few entries: 3 needed", ""},
+      {"two entries",
+       {"--analyse", Write("short.txt", "0 0 0\n0.1 1 1\n")},
+       1,
+       "Too few entries: 3 needed",
+       ""},
       {"empty file", {"--analyse", Write("empty.txt", "")}, 1, "Must Start steptest first!", ""},
       {"equal levels", {"--analyse", record_, "lev1=0.5", "lev2=0.5"}, 1, "lev1 and lev2 must differ", ""},
       {"level of 1", {"--analyse", record_, "lev2=1"}, 1, "lev2 must be above 0 and below 1", ""},
       {"step 0", {"--analyse", record_, "step=0"}, 1, "step is 0: no direction", ""},
-      {"loop gain 0", {"--analyse", record_, "c_K=0"}, 1, "Loop gain is 0: check c_K",
+      {"loop gain 0",
+       {"--analyse", record_, "c_K=0"},
+       1,
+       "Loop gain is 0: check c_K",
        "k0=2\nL=1.055\nT=1.996\nT63=2.867\n"},
       {"missing file", {"--analyse", (dir_ / "none.txt").string()}, 2, "The file could not be opened", ""},
-      {"bad number", {"--analyse", Write("bad.txt", "0 0 0\n1 1,5 1\n")}, 2,
-       "'1,5' is not a valid floating point value", ""},
+      {"bad number",
+       {"--analyse", Write("bad.txt", "0 0 0\n1 1,5 1\n")},
+       2,
+       "'1,5' is not a valid floating point value",
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -88,9 +88,16 @@ TEST(SimSettings, GoThroughTheSettingRules) {
   ControllerState s;
   SimEntries e;
   s.I_state = 1;
-  for (SimSetting set : std::vector<SimSetting>{{"K", "4"}, {"Ti", "0"}, {"N", "0"}, {"quant", "2"},
-                                                 {"u_man", "3"}, {"Tnum", "1"}, {"Tref", "2"},
-                                                 {"ref_per", "45.9"}, {"AutoRef", "1"}, {"Integration", "0"}}) {
+  for (SimSetting set : std::vector<SimSetting>{{"K", "4"},
+                                                {"Ti", "0"},
+                                                {"N", "0"},
+                                                {"quant", "2"},
+                                                {"u_man", "3"},
+                                                {"Tnum", "1"},
+                                                {"Tref", "2"},
+                                                {"ref_per", "45.9"},
+                                                {"AutoRef", "1"},
+                                                {"Integration", "0"}}) {
     EXPECT_EQ(ApplySimSetting(s, e, set), "") << set.name;
   }
   EXPECT_EQ(s.K, 4);
@@ -131,8 +138,8 @@ TEST(SimRun, SettlesAtTheReference) {
 }
 
 TEST(SimRun, TimedSettingsAndReproducibleNoise) {
-  const std::vector<std::string> args = {"--ticks", "200", "--seed", "7", "sigma=0.2", "ref=1",
-                                         "--at",    "100",  "ref=3"};
+  const std::vector<std::string> args = {"--ticks", "200",  "--seed", "7",    "sigma=0.2",
+                                         "ref=1",   "--at", "100",    "ref=3"};
   const auto a = Lines(args);
   EXPECT_EQ(a, Lines(args));
   EXPECT_EQ(Fields(a[99])[4], 1);

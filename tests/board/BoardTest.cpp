@@ -82,8 +82,7 @@ class BoardTest : public ::testing::Test {
     return K8055Board(K8055Api{&FakeOpenDevice, &FakeK8055Read, &FakeOutputAnalogChannel});
   }
   static VM167Board VM167() {
-    return VM167Board(
-        VM167Api{&FakeInOutMode, &FakeOpenDevices, &FakeVM167Read, &FakeOutputAllPWM});
+    return VM167Board(VM167Api{&FakeInOutMode, &FakeOpenDevices, &FakeVM167Read, &FakeOutputAllPWM});
   }
 };
 
@@ -92,8 +91,7 @@ const int32_t kOpenResults[] = {0, 1, 7, -1, -100};
 TEST_F(BoardTest, K8055OpensAddressZeroInBothModesAndReturnsTheResult) {
   for (OpenMode mode : {OpenMode::AtStartup, OpenMode::Again}) {
     for (int32_t result : kOpenResults) {
-      SCOPED_TRACE(testing::Message()
-                   << "mode " << static_cast<int>(mode) << ", result " << result);
+      SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(mode) << ", result " << result);
       fake.calls.clear();
       fake.open_result = result;
       K8055Board board = K8055();
@@ -125,8 +123,7 @@ TEST_F(BoardTest, VM167SetsModesBeforeTheFirstOpenOnly) {
 TEST_F(BoardTest, K8055ReadsInput1AsMeasurementAndInput2AsX) {
   fake.counts = {{1, 51}, {2, 255}};
   BoardInputs in = K8055().ReadInputs();
-  EXPECT_EQ(fake.calls,
-            (std::vector<Call>{{"ReadAnalogChannel", {1}}, {"ReadAnalogChannel", {2}}}));
+  EXPECT_EQ(fake.calls, (std::vector<Call>{{"ReadAnalogChannel", {1}}, {"ReadAnalogChannel", {2}}}));
   EXPECT_DOUBLE_EQ(in.y_meas, 1.0);
   EXPECT_DOUBLE_EQ(in.x, 5.0);
   EXPECT_FALSE(in.has_extra_inputs);
@@ -164,8 +161,8 @@ TEST_F(BoardTest, K8055ScalesCountsBy5VPer255) {
       {255, 5.0},                 // full scale
       {1, 0.019607843137254902},  // not a whole volt: no integer division
       {128, 2.5098039215686274},
-      {510, 10.0},    // beyond full scale, passed on
-      {-51, -1.0},    // negative, passed on
+      {510, 10.0},  // beyond full scale, passed on
+      {-51, -1.0},  // negative, passed on
   };
   for (const ScalingCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "count " << c.count);
@@ -179,7 +176,7 @@ TEST_F(BoardTest, K8055ScalesCountsBy5VPer255) {
 TEST_F(BoardTest, VM167ScalesCountsBy5VPer1023) {
   const ScalingCase cases[] = {
       {0, 0.0},
-      {1023, 5.0},  // full scale
+      {1023, 5.0},                // full scale
       {255, 1.2463343108504399},  // a K8055 full-scale count is not 5 V here
       {1, 0.0048875855327468231},
       {512, 2.5024437927663734},

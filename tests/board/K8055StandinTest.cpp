@@ -13,7 +13,9 @@
 namespace pidlab {
 namespace {
 
-TEST(K8055StandinTest, NamesTheBoardVM110) { EXPECT_STREQ(BoardName(), "VM110"); }
+TEST(K8055StandinTest, NamesTheBoardVM110) {
+  EXPECT_STREQ(BoardName(), "VM110");
+}
 
 TEST(K8055StandinTest, OpenFailsInBothModes) {
   std::unique_ptr<Board> board = MakeBoard();

@@ -13,7 +13,9 @@
 namespace pidlab {
 namespace {
 
-TEST(VM167StandinTest, NamesTheBoardVM167) { EXPECT_STREQ(BoardName(), "VM167"); }
+TEST(VM167StandinTest, NamesTheBoardVM167) {
+  EXPECT_STREQ(BoardName(), "VM167");
+}
 
 TEST(VM167StandinTest, OpenFailsInBothModes) {
   std::unique_ptr<Board> board = MakeBoard();

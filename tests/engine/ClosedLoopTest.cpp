@@ -31,7 +31,7 @@ TEST(ClosedLoop, DefaultControllerSettlesAtTheReference) {
   SetRef(*s, 2);
   RunTicks(*s, 3000);  // 300 s
   EXPECT_NEAR(s->y_f, 2, 1e-9);
-  EXPECT_NEAR(s->u, 2, 1e-9);  // km = 1
+  EXPECT_NEAR(s->u, 2, 1e-9);    // km = 1
   EXPECT_NEAR(s->u_I, 2, 1e-9);  // the integral carries the whole output
   EXPECT_FALSE(s->sat);
 }

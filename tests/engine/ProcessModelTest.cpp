@@ -81,7 +81,8 @@ Coefficients Exact(double h, double km, double T1, double T2, double delta) {
   return c;
 }
 
-void ExpectCoefficients(const ControllerState& s, const Coefficients& x, double tol, const std::string& what) {
+void ExpectCoefficients(const ControllerState& s, const Coefficients& x, double tol,
+                        const std::string& what) {
   EXPECT_NEAR(s.sim_e1, x.e1, tol) << what;
   EXPECT_NEAR(s.sim_e2, x.e2, tol) << what;
   EXPECT_NEAR(s.sim_phi, x.phi, tol) << what;
@@ -104,9 +105,7 @@ TEST(Discretise, StartValuesAndFractionalDelay) {
   ExpectCoefficients(*s, {e1, e05, e05 - e1, 1 - e1, 0, 1 + e1 - 2 * e05, 0}, 1e-15, "start values");
 
   s = Process(0.1, 1, 1, 2, 0.05);
-  ExpectCoefficients(*s,
-                     {e1, e05, e05 - e1, 1 - e05, e05 - e1, 1 + e05 - 2 * e025,
-                      2 * e025 - 3 * e05 + e1},
+  ExpectCoefficients(*s, {e1, e05, e05 - e1, 1 - e05, e05 - e1, 1 + e05 - 2 * e025, 2 * e025 - 3 * e05 + e1},
                      1e-15, "tau 0.05");
 }
 
@@ -192,8 +191,8 @@ TEST(Quantise, Examples) {
     int bits;
     double expected;
   } const cases[] = {
-      {0.999, 8, 50.0 / 51}, {1.0, 8, 1.0},     {-0.01, 8, 0},      {1.234, 0, 1.234},
-      {2.5, 3, 2},           {-2.5, 3, -2},     {1.2345, 12, 1011.0 / 819}, {3.3, 4, 3},
+      {0.999, 8, 50.0 / 51},      {1.0, 8, 1.0}, {-0.01, 8, 0}, {1.234, 0, 1.234}, {2.5, 3, 2}, {-2.5, 3, -2},
+      {1.2345, 12, 1011.0 / 819}, {3.3, 4, 3},
   };
   for (const Case& c : cases) EXPECT_EQ(Quantise(c.value, c.bits), c.expected) << c.value << " " << c.bits;
   EXPECT_EQ(Quantise(1.0, 24), std::trunc(16777216 * 0.2) / std::trunc(16777216 * 0.2));

@@ -290,7 +290,7 @@ TEST_F(Tick, AutomaticReferenceWaitsForTheNextWholeSecond) {
     SampleTick(s, board);
     EXPECT_EQ(s.ref, 0.7);
   }
-  SampleTick(s, board);  // t = 2
+  SampleTick(s, board);   // t = 2
   EXPECT_EQ(s.ref, 0.7);  // 2 mod 30 is neither 0 nor 15
 }
 
@@ -327,8 +327,8 @@ TEST_F(Tick, HooksRunInOrderAndOnlyWhenTheirModeIsOn) {
   s.logging = true;
   s.st_running = true;
   SampleTick(s, board, hooks);
-  EXPECT_EQ(hooks.calls, (std::vector<std::string>{"y", "refbar", "u", "indicator", "log", "steptest", "chart",
-                                                   "varlist"}));
+  EXPECT_EQ(hooks.calls, (std::vector<std::string>{"y", "refbar", "u", "indicator", "log", "steptest",
+                                                   "chart", "varlist"}));
   // Everything but the variable list sees the time of this sample.
   for (size_t i = 0; i + 1 < hooks.t_seen.size(); ++i) EXPECT_DOUBLE_EQ(hooks.t_seen[i], 0.1);
   EXPECT_DOUBLE_EQ(hooks.t_seen.back(), 0.2);
@@ -352,15 +352,15 @@ TEST(OutputCountTest, TruncatesTowardZeroAndHoldsTheInt32Ends) {
     int32_t count;
   } cases[] = {
       {0.0, 0},
-      {5.0, 255},    // full scale, and the upper pulse-width level
-      {2.5, 127},    // 127.5 truncated
-      {4.99, 254},   // 254.49 truncated, not rounded
+      {5.0, 255},   // full scale, and the upper pulse-width level
+      {2.5, 127},   // 127.5 truncated
+      {4.99, 254},  // 254.49 truncated, not rounded
       {1.0, 51},
-      {0.01, 0},     // 0.51
-      {-0.01, 0},    // -0.51: toward zero, not down to -1
-      {0.058823529411764698, 3},  // a hair below 3/51 V: volts * 51 would give 2
-      {7.0, 357},    // manual mode beyond 5 V, passed on
-      {-1.0, -51},   // manual mode below 0 V, passed on
+      {0.01, 0},                     // 0.51
+      {-0.01, 0},                    // -0.51: toward zero, not down to -1
+      {0.058823529411764698, 3},     // a hair below 3/51 V: volts * 51 would give 2
+      {7.0, 357},                    // manual mode beyond 5 V, passed on
+      {-1.0, -51},                   // manual mode below 0 V, passed on
       {42107522.5, kInt32Max},       // 2147483647.5: the largest count
       {-42107522.5, kInt32Min + 1},  // -2147483647.5: in range, not held
       {1e12, kInt32Max},
@@ -371,7 +371,6 @@ TEST(OutputCountTest, TruncatesTowardZeroAndHoldsTheInt32Ends) {
   };
   for (const auto& c : cases) EXPECT_EQ(OutputCount(c.volts), c.count) << "volts " << c.volts;
 }
-
 
 // Values that a parameter file stores as read, or extreme entries, must never
 // bring a division by zero or a NaN/infinity into the loop state.
@@ -416,10 +415,11 @@ TEST(TickRobustness, StateStaysFiniteWhateverTheParameters) {
     SplitDeadTime(s);
     Discretise(s);
     for (int i = 0; i < 50; ++i) SampleTick(s, board);
-    const double values[] = {s.y_f,   s.ref_f, s.y_d, s.I_state, s.u_P,    s.u_I,  s.u_D,
-                             s.u_ff,  s.u_reg, s.u,   s.u_out,   s.u_pwm,  s.x,    s.sim_x1,
+    const double values[] = {s.y_f,   s.ref_f, s.y_d, s.I_state, s.u_P,     s.u_I,     s.u_D,
+                             s.u_ff,  s.u_reg, s.u,   s.u_out,   s.u_pwm,   s.x,       s.sim_x1,
                              s.sim_y, s.t,     s.Tf,  s.sim_e1,  s.sim_phi, s.sim_g0y, s.sim_g1y};
-    for (size_t k = 0; k < std::size(values); ++k) ASSERT_TRUE(std::isfinite(values[k])) << "round " << round << " value " << k;
+    for (size_t k = 0; k < std::size(values); ++k)
+      ASSERT_TRUE(std::isfinite(values[k])) << "round " << round << " value " << k;
   }
 }
 

@@ -32,8 +32,10 @@ TEST(PolePlacement, DesignsForTheDefaultProcessAndTheApproximation) {
     double K, Ti, Td;
   } const cases[] = {
       {"simulated process", DesignForSimulatedProcess(s, 1, 1, 1), 5, 2.5, 0.6},
-      {"Approx2 b_l 1", DesignForApproximation(Approximate2(1, 1, 1, '.'), 1, 1, 1, 1), 3.5, 7.0 / 3, 5.0 / 7},
-      {"Approx2 b_l 2", DesignForApproximation(Approximate2(1, 1, 1, '.'), 1, 1, 1, 2), 3.5, 14.0 / 3, 10.0 / 7},
+      {"Approx2 b_l 1", DesignForApproximation(Approximate2(1, 1, 1, '.'), 1, 1, 1, 1), 3.5, 7.0 / 3,
+       5.0 / 7},
+      {"Approx2 b_l 2", DesignForApproximation(Approximate2(1, 1, 1, '.'), 1, 1, 1, 2), 3.5, 14.0 / 3,
+       10.0 / 7},
       // A slow design asks for less than the process's own gain: K < 0, shown as computed.
       {"slow", DesignForSimulatedProcess(s, 0.3, 1, 1), (3 * 2 * 0.09 - 1) / 1.0, -0.46 / (2 * 0.027),
        (3 * 2 * 0.3 - 3) / -0.46},
@@ -64,14 +66,13 @@ TEST(PolePlacement, ZeroDivisorsAreRefused) {
     double g, a1, a2, wn, zeta, alfa;
     const char* first_line;
   } const cases[] = {
-      {0, 3, 2, 1, 1, 1, "Gain is 0:"},
-      {1, 3, 0, 1, 1, 1, "a2 is 0:"},
-      {1, 3, 2, 0, 1, 1, "wn is 0:"},
-      {1, 3, 2, 1, 1, 0, "alfa is 0:"},
+      {0, 3, 2, 1, 1, 1, "Gain is 0:"},        {1, 3, 0, 1, 1, 1, "a2 is 0:"},
+      {1, 3, 2, 0, 1, 1, "wn is 0:"},          {1, 3, 2, 1, 1, 0, "alfa is 0:"},
       {1, 3, 0.25, 1, 1.5, 1, "K is 0:"},  // (2*1.5*1 + 1) * 0.25 * 1 - 1 = 0
       {1, 3, kHuge, kHuge, 1, 1, "No finite"},
   };
-  for (const Case& c : cases) ExpectRefusal(PolePlacement(c.g, c.a1, c.a2, c.wn, c.zeta, c.alfa, 1), c.first_line);
+  for (const Case& c : cases)
+    ExpectRefusal(PolePlacement(c.g, c.a1, c.a2, c.wn, c.zeta, c.alfa, 1), c.first_line);
 }
 
 TEST(TuningRule, ReproducesTheRuleForTheThreeApproximations) {
@@ -88,7 +89,7 @@ TEST(TuningRule, ReproducesTheRuleForTheThreeApproximations) {
       {1, 0.2, 1, 0, 0.5, 0, 0.3, 3.167, 1.036, 0.041},
       {2, 0.2, 1, 0, 0.5, 0, 0.3, 3.167 / 2, 1.036, 0.041},  // K scales with 1/k0 only
       {1, 1, 1, 1, 0, 0.3, 0.3, 0.923, 2, 0.302},            // sig 0: Ti = L + T
-      {1, 1, 1, 2, 0.5, 0, 0, 0.901, 1.286, 0},               // a_d 0: no derivative
+      {1, 1, 1, 2, 0.5, 0, 0, 0.901, 1.286, 0},              // a_d 0: no derivative
   };
   for (const Case& c : cases) {
     const PidProposal p = TuningRule(c.k0, c.L, c.T, c.mode, 0.4, c.sig, c.a_load, c.a_d, 0.7);
@@ -106,15 +107,13 @@ TEST(TuningRule, ModelsWithoutATuningAreRefused) {
     double c_K;
     const char* first_line;
   } const cases[] = {
-      {0, 0, 0, 0, 0.4, "No model"},
-      {0, 1, 1, 0, 0.4, "k0 is 0:"},
-      {1, 0, 1, 0, 0.4, "L is 0:"},
-      {1, 1, 0, 0, 0.4, "T is 0:"},
-      {1, 1, 1, 0, 0, "Loop gain"},
-      {1, 1e-310, 1, 0, 0.4, "No finite"},  // T/L overflows
-      {1, -2, 1, 1, 0.4, "No finite"},      // a root of a negative number in mode 1
+      {0, 0, 0, 0, 0.4, "No model"},   {0, 1, 1, 0, 0.4, "k0 is 0:"},
+      {1, 0, 1, 0, 0.4, "L is 0:"},    {1, 1, 0, 0, 0.4, "T is 0:"},
+      {1, 1, 1, 0, 0, "Loop gain"},    {1, 1e-310, 1, 0, 0.4, "No finite"},  // T/L overflows
+      {1, -2, 1, 1, 0.4, "No finite"},  // a root of a negative number in mode 1
   };
-  for (const Case& c : cases) ExpectRefusal(TuningRule(c.k0, c.L, c.T, c.mode, c.c_K, 0.5, 0, 0.3, 0.7), c.first_line);
+  for (const Case& c : cases)
+    ExpectRefusal(TuningRule(c.k0, c.L, c.T, c.mode, c.c_K, 0.5, 0, 0.3, 0.7), c.first_line);
 }
 
 TEST(ProposeTuning, UsesTheStoredModelAndFactors) {

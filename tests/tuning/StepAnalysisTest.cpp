@@ -47,8 +47,10 @@ TEST(AnalyseStepTest, IdentifiesAFirstOrderResponseWithDeadTime) {
   EXPECT_NEAR(m.L, 1.05489007184, 1e-9);
   EXPECT_NEAR(m.T63, 2.86666666667, 1e-9);
 
-  EXPECT_EQ(AnalysisBox(m, '.').lines, (std::array<std::string, 4>{"k0=2", "L=1.055", "T=1.996", "T63=2.867"}));
-  EXPECT_EQ(AnalysisBox(m, ',').lines, (std::array<std::string, 4>{"k0=2", "L=1,055", "T=1,996", "T63=2,867"}));
+  EXPECT_EQ(AnalysisBox(m, '.').lines,
+            (std::array<std::string, 4>{"k0=2", "L=1.055", "T=1.996", "T63=2.867"}));
+  EXPECT_EQ(AnalysisBox(m, ',').lines,
+            (std::array<std::string, 4>{"k0=2", "L=1,055", "T=1,996", "T63=2,867"}));
   EXPECT_EQ(AnalysisBox(m, '.').paint, BoxPaint::Window);
 
   // The added dead time is c_h sampling periods of the h in force.

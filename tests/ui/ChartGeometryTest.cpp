@@ -46,15 +46,9 @@ TEST(ChartColumn, TruncatesAndReadsAScaleBelowTheFloorAsTheFloor) {
     int32_t col;
   };
   const Case cases[] = {
-      {0.1, 3, 0},
-      {0.4, 3, 1},
-      {240.6, 3, 721},
-      {1000, 0, 1},  // t_scale 0 from a parameter file: 0.001 pixels per second
-      {999, 0, 0},
-      {1000, -4, 1},
-      {1000, kNaN, 1},
-      {1, 1e300, kIntMax},
-      {kNaN, 3, 0},
+      {0.1, 3, 0}, {0.4, 3, 1},   {240.6, 3, 721}, {1000, 0, 1},  // t_scale 0 from a parameter file: 0.001
+                                                                  // pixels per second
+      {999, 0, 0}, {1000, -4, 1}, {1000, kNaN, 1}, {1, 1e300, kIntMax}, {kNaN, 3, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ChartColumn(c.tau, c.t_scale), c.col) << "tau = " << c.tau << ", t_scale = " << c.t_scale;
@@ -67,9 +61,9 @@ TEST(LabelStep, AboutSixtyPixelsBetweenLabels) {
     int32_t step;
   };
   const Case cases[] = {
-      {3, 20},    {30, 2},     {60, 1},    {10, 6},    {0.5, 120},  {50, 2},
-      {50.5, 1},  {20, 3},     {20.5, 2},  {7, 8},     {1e300, 1},
-      {0, 60000}, {-4, 60000}, {kNaN, 60000},  // read as 0.001 pixels per second
+      {3, 20},   {30, 2}, {60, 1},    {10, 6},    {0.5, 120},  {50, 2},       {50.5, 1}, {20, 3},
+      {20.5, 2}, {7, 8},  {1e300, 1}, {0, 60000}, {-4, 60000}, {kNaN, 60000},  // read as 0.001 pixels per
+                                                                               // second
   };
   for (const Case& c : cases) EXPECT_EQ(LabelStep(c.t_scale), c.step) << "t_scale = " << c.t_scale;
 }
@@ -132,7 +126,9 @@ struct Pixel {
   int32_t x, y;
   bool operator==(const Pixel&) const = default;
 };
-std::ostream& operator<<(std::ostream& os, const Pixel& p) { return os << "(" << p.x << "," << p.y << ")"; }
+std::ostream& operator<<(std::ostream& os, const Pixel& p) {
+  return os << "(" << p.x << "," << p.y << ")";
+}
 
 std::vector<Pixel> Rasterise(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t w, int32_t h) {
   std::vector<Pixel> out;
@@ -178,7 +174,7 @@ TEST(RasteriseSegment, OnePixelPerMajorStepWithoutTheEndPoint) {
   };
   const Case cases[] = {
       {0, 5, 4, 5, {{0, 5}, {1, 5}, {2, 5}, {3, 5}}},
-      {3, 0, 3, 3, {{3, 0}, {3, 1}, {3, 2}}},          // one column: several ticks share it
+      {3, 0, 3, 3, {{3, 0}, {3, 1}, {3, 2}}},  // one column: several ticks share it
       {3, 3, 3, 0, {{3, 3}, {3, 2}, {3, 1}}},
       {2, 2, 2, 2, {}},                                // length 0 paints nothing
       {0, 0, 4, 2, {{0, 0}, {1, 0}, {2, 1}, {3, 1}}},  // ties go to the start's side

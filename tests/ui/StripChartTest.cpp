@@ -99,8 +99,10 @@ class Chart : public ::testing::Test {
 
   static std::vector<QPoint> Segment(int x0, int y0, int x1, int y1) {
     std::vector<QPoint> out;
-    RasteriseSegment(x0, y0, x1, y1, kChartWidth, kChartHeight, [&](int x, int y) { out.emplace_back(x, y); });
-    std::sort(out.begin(), out.end(), [](QPoint a, QPoint b) { return a.x() != b.x() ? a.x() < b.x() : a.y() < b.y(); });
+    RasteriseSegment(x0, y0, x1, y1, kChartWidth, kChartHeight,
+                     [&](int x, int y) { out.emplace_back(x, y); });
+    std::sort(out.begin(), out.end(),
+              [](QPoint a, QPoint b) { return a.x() != b.x() ? a.x() < b.x() : a.y() < b.y(); });
     return out;
   }
 };
@@ -110,8 +112,8 @@ class Chart : public ::testing::Test {
 TEST_F(Chart, SegmentsRunFromLastRowsToNewRowsWithoutTheirEnds) {
   chart.ClearChart(kMarker);
   s.show_x = s.show_z = s.show_P = true;
-  s.y_prev = 1;  // row 161
-  s.y_f = 2;     // row 121
+  s.y_prev = 1;        // row 161
+  s.y_f = 2;           // row 121
   s.u_prev = s.u = 4;  // row 41
   s.x_sel_prev = 3;    // row 81
   s.x = 3.5;           // row 61
@@ -189,7 +191,8 @@ TEST_F(Chart, ValuesLandOnTheirRows) {
     double v;
     int row;  // -1: not visible
   };
-  const Case cases[] = {{5, 1}, {2.5, 101}, {0.025, 200}, {5.049, 0}, {0, -1}, {5.05, -1}, {-3, -1}, {80, -1}};
+  const Case cases[] = {{5, 1},  {2.5, 101}, {0.025, 200}, {5.049, 0},
+                        {0, -1}, {5.05, -1}, {-3, -1},     {80, -1}};
   for (const Case& c : cases) {
     chart.ClearChart(s.bg_color);
     s.y_prev = s.y_f = 0;
@@ -214,7 +217,7 @@ TEST_F(Chart, EraseBandIsNineColumnsOfBackgroundAheadOfThePen) {
       {10, QRect(31, 0, 9, kChartHeight)},
       {0, QRect(1, 0, 9, kChartHeight)},
       {238.4, QRect(716, 0, 6, kChartHeight)},  // cut at the right edge
-      {240.6, QRect()},                          // pen on the last column: nothing left
+      {240.6, QRect()},                         // pen on the last column: nothing left
   };
   for (const Case& c : cases) {
     chart.ClearChart(kMarker);
@@ -238,7 +241,7 @@ TEST_F(Chart, EraseBandIsNineColumnsOfBackgroundAheadOfThePen) {
 TEST_F(Chart, StoppedChartPaintsNothingButKeepsRowsAndSweepGoing) {
   s.plot_on = false;
   s.row_P = 77;
-  s.u_P = 1;  // row 161
+  s.u_P = 1;       // row 161
   s.t_plot = 300;  // beyond the right edge at 3 pixels/s
   const QImage before = chart.Image();
   s.t = 20;  // a label second
@@ -376,7 +379,7 @@ TEST_F(Chart, SwitchingASelectionDrawsOneSegmentFromTheOldSignalToTheNew) {
   for (const Case& c : cases) {
     Fresh();
     s.t_scale = 30;  // 3 columns per tick
-    HoldOutput(0);  // u below the image
+    HoldOutput(0);   // u below the image
     s.show_x = c.x_trace;
     s.show_z = !c.x_trace;
     const Colour colour = c.x_trace ? s.x_color : s.z_color;
@@ -396,7 +399,8 @@ TEST_F(Chart, SwitchingASelectionDrawsOneSegmentFromTheOldSignalToTheNew) {
     Tick();
     std::vector<QPoint> both = switched;
     for (QPoint p : Segment(next_x0, c.new_row, next_x1, c.new_row)) both.push_back(p);
-    std::sort(both.begin(), both.end(), [](QPoint a, QPoint b) { return a.x() != b.x() ? a.x() < b.x() : a.y() < b.y(); });
+    std::sort(both.begin(), both.end(),
+              [](QPoint a, QPoint b) { return a.x() != b.x() ? a.x() < b.x() : a.y() < b.y(); });
     EXPECT_EQ(PixelsOf(colour, x0, next_x0 + 9), both);
   }
 }

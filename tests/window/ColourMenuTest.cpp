@@ -7,7 +7,9 @@ using namespace pidlab;
 
 namespace {
 
-QAction* Entry(Window& w, const char* name) { return w->PIDcolorMenu->findChild<QAction*>(name); }
+QAction* Entry(Window& w, const char* name) {
+  return w->PIDcolorMenu->findChild<QAction*>(name);
+}
 
 TEST(ColourMenu, ChooserPresetConfirmAndCancel) {
   Window w;
@@ -63,9 +65,9 @@ TEST(ColourMenu, MenuLayout) {
   ASSERT_NE(set, nullptr);
   QStringList captions;
   for (QAction* a : set->actions()) captions << a->text();
-  EXPECT_EQ(captions, QStringList({"P-Color", "I-Color", "D-Color", "y-Color", "u-Color", "z-Color",
-                                   "ref-Color", "bg-color", "Reset", "Digit-color", "x-Color", "form-Color",
-                                   ""}));
+  EXPECT_EQ(captions,
+            QStringList({"P-Color", "I-Color", "D-Color", "y-Color", "u-Color", "z-Color", "ref-Color",
+                         "bg-color", "Reset", "Digit-color", "x-Color", "form-Color", ""}));
 }
 
 }  // namespace

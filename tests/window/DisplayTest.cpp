@@ -18,8 +18,8 @@ TEST(Bars, MeasurementBar) {
   } const cases[] = {
       {2.5, QRect(144, 160, 33, 127)},
       {5, QRect(144, 32, 33, 255)},
-      {-1, QRect(144, 287, 33, 0)},    // below 0 V: no bar
-      {10, QRect(144, 0, 33, 287)},    // taller than the track: up to the window's top
+      {-1, QRect(144, 287, 33, 0)},  // below 0 V: no bar
+      {10, QRect(144, 0, 33, 287)},  // taller than the track: up to the window's top
   };
   for (const Case& c : cases) {
     w.s().y_f = c.y;
@@ -73,10 +73,9 @@ TEST(Indicators, SaturationMeasureAndLamp) {
     bool sat;
     Colour lamp;
   } const cases[] = {
-      {7, 5, 2, true, Rgb(255, 49, 0)},
-      {-1, 0, 2, true, Rgb(255, 0, 24)},
-      {7, 5, 2, false, Rgb(192, 192, 192)},   // manual mode with the limiter idle
-      {5000, 5, 1, true, Rgb(255, 255, 0)},   // held at 255, no carry into blue
+      {7, 5, 2, true, Rgb(255, 49, 0)},      {-1, 0, 2, true, Rgb(255, 0, 24)},
+      {7, 5, 2, false, Rgb(192, 192, 192)},  // manual mode with the limiter idle
+      {5000, 5, 1, true, Rgb(255, 255, 0)},  // held at 255, no carry into blue
       {-5000, 0, 1, true, Rgb(255, 0, 255)},
   };
   for (const Case& c : cases) {

@@ -39,7 +39,7 @@ TEST(ParameterFileWindow, LoadBringsTheWindowUpToDate) {
   EXPECT_EQ(w.s().K, 4);
   EXPECT_EQ(w->KEdit->text(), "4");
   for (QLineEdit* f : {w->KEdit, w->TiEdit, w->hEdit, w->ToEdit, w->kmEdit, w->T1Edit, w->tauEdit,
-                        w->c_K_Edit, w->e_d_Edit}) {
+                       w->c_K_Edit, w->e_d_Edit}) {
     EXPECT_EQ(Text(f), kBlack) << f->objectName().toStdString();
   }
   EXPECT_EQ(w.s().t, 0);
@@ -140,7 +140,8 @@ TEST(DataLogWindow, FailuresAreReported) {
   ASSERT_TRUE(w.s().logging);
   w.Ticks(30);  // a flush within the first second of samples fails
   EXPECT_FALSE(w.s().logging);
-  EXPECT_TRUE(w->LogFilenameEdit->text().startsWith("Logging failed: ")) << w->LogFilenameEdit->text().toStdString();
+  EXPECT_TRUE(w->LogFilenameEdit->text().startsWith("Logging failed: "))
+      << w->LogFilenameEdit->text().toStdString();
   EXPECT_EQ(w->messages.size(), 1u);  // no message box from the tick
 }
 

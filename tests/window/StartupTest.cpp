@@ -17,18 +17,46 @@ TEST(Startup, CaptionBoardStatusAndFields) {
   EXPECT_EQ(w->size(), QSize(767, 611));
 
   const std::pair<QLineEdit*, const char*> fields[] = {
-      {w->refEdit, "0.1"},      {w->loadEdit, "0"},      {w->KEdit, "2"},         {w->TiEdit, "2"},
-      {w->TdEdit, "0.5"},       {w->NEdit, "10"},        {w->hEdit, "0.1"},       {w->ToEdit, "0.1"},
-      {w->k2Edit, "0"},         {w->krEdit, "0"},        {w->Ty_Edit, "0"},       {w->Tu_Edit, "0"},
-      {w->kmEdit, "1"},         {w->T1Edit, "1"},        {w->T2Edit, "2"},        {w->tauEdit, "0"},
-      {w->SigmaEdit, "0"},      {w->RefLowEdit, "1"},    {w->RefHighEdit, "3"},   {w->RefPeriodEdit, "30"},
-      {w->umanEdit, "0"},       {w->tscaleEdit, "3"},    {w->lev1Edit, "0.3"},    {w->lev2Edit, "0.8"},
-      {w->c_K_Edit, "0.4"},     {w->f_aggr_Edit, "0.1"}, {w->a_d_Edit, "0.3"},    {w->e_d_Edit, "0.7"},
+      {w->refEdit, "0.1"},
+      {w->loadEdit, "0"},
+      {w->KEdit, "2"},
+      {w->TiEdit, "2"},
+      {w->TdEdit, "0.5"},
+      {w->NEdit, "10"},
+      {w->hEdit, "0.1"},
+      {w->ToEdit, "0.1"},
+      {w->k2Edit, "0"},
+      {w->krEdit, "0"},
+      {w->Ty_Edit, "0"},
+      {w->Tu_Edit, "0"},
+      {w->kmEdit, "1"},
+      {w->T1Edit, "1"},
+      {w->T2Edit, "2"},
+      {w->tauEdit, "0"},
+      {w->SigmaEdit, "0"},
+      {w->RefLowEdit, "1"},
+      {w->RefHighEdit, "3"},
+      {w->RefPeriodEdit, "30"},
+      {w->umanEdit, "0"},
+      {w->tscaleEdit, "3"},
+      {w->lev1Edit, "0.3"},
+      {w->lev2Edit, "0.8"},
+      {w->c_K_Edit, "0.4"},
+      {w->f_aggr_Edit, "0.1"},
+      {w->a_d_Edit, "0.3"},
+      {w->e_d_Edit, "0.7"},
       // Never written at start-up: the layout texts stay.
-      {w->quantEdit, "0"},      {w->N_pwm_Edit, "20"},   {w->d_pwm_Edit, "20"},   {w->wnEdit, "1"},
-      {w->stepEdit, "1"},       {w->sigEdit, "0.5"},     {w->TrefEdit, "0"},      {w->yEdit, "y ="},
+      {w->quantEdit, "0"},
+      {w->N_pwm_Edit, "20"},
+      {w->d_pwm_Edit, "20"},
+      {w->wnEdit, "1"},
+      {w->stepEdit, "1"},
+      {w->sigEdit, "0.5"},
+      {w->TrefEdit, "0"},
+      {w->yEdit, "y ="},
   };
-  for (const auto& [field, text] : fields) EXPECT_EQ(field->text(), text) << field->objectName().toStdString();
+  for (const auto& [field, text] : fields)
+    EXPECT_EQ(field->text(), text) << field->objectName().toStdString();
   EXPECT_EQ(w.s().d_pwm, 1);  // while its field shows 20
   for (QLineEdit* f : w->ColouredFields()) EXPECT_EQ(Text(f), kBlack) << f->objectName().toStdString();
   for (QCheckBox* b : {w->AutoRefBox, w->SimuBox, w->ManualBox, w->PWMBox}) EXPECT_FALSE(b->isChecked());

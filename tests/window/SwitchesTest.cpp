@@ -27,9 +27,9 @@ TEST(Switches, RefAutoReadsItsFieldsOnlyWhenTicked) {
   w.Type(w->RefHighEdit, "high");
   w.Type(w->RefLowEdit, "0.7");
   w.Click(w->AutoRefBox);
-  EXPECT_TRUE(w.s().AutoRef);       // set before the fields are read
-  EXPECT_EQ(w.s().ref_low, 0.7);    // read before the failing field
-  EXPECT_EQ(w.s().ref_per, 30);     // after it: unchanged
+  EXPECT_TRUE(w.s().AutoRef);     // set before the fields are read
+  EXPECT_EQ(w.s().ref_low, 0.7);  // read before the failing field
+  EXPECT_EQ(w.s().ref_per, 30);   // after it: unchanged
   EXPECT_EQ(w->messages.size(), 1u);
 }
 

@@ -62,7 +62,7 @@ TEST(SampleTimer, AMessageFromATickOpensAfterTheTick) {
   pidlab::ControllerState& s = form.State();
   s.st_running = true;
   s.st_n = pidlab::kStepTestCapacity - 1;  // the next tick fills the record
-  form.lev1Edit->setText("abc");             // and its analysis cannot read lev1
+  form.lev1Edit->setText("abc");           // and its analysis cannot read lev1
   bool box_seen = false;
   double t_when_shown = -1;
   QTimer::singleShot(0, [&] {

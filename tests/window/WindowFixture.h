@@ -93,6 +93,8 @@ struct Window {
   }
 };
 
-inline pidlab::Colour Text(const QLineEdit* e) { return TextColour(e); }
+inline pidlab::Colour Text(const QLineEdit* e) {
+  return TextColour(e);
+}
 constexpr pidlab::Colour kBlack = pidlab::Rgb(0, 0, 0);
 constexpr pidlab::Colour kRed = pidlab::Rgb(255, 0, 0);
