@@ -102,20 +102,21 @@ StepBox AnalysisBox(const StepModel& m, char decimal_sep) {
   return b;
 }
 
-StepModel StopAndAnalyse(ControllerState& s, double lev1, double lev2, double c_h, char decimal_sep) {
+StepModel StopAndAnalyse(ControllerState& s, double lev1, double lev2, std::optional<double> c_h,
+                         char decimal_sep) {
   if (s.st_n < 1) return Refused(MustStartBox());
   s.st_running = false;
   if (std::isfinite(lev1)) s.lev1 = lev1;
   if (std::isfinite(lev2)) s.lev2 = lev2;
-  if (std::isfinite(c_h)) s.c_h = c_h;
+  if (c_h && std::isfinite(*c_h)) s.c_h = *c_h;
   const int sign = s.step > 0 ? 1 : s.step < 0 ? -1 : 0;
   const size_t count = s.st_n < kStepTestCapacity ? static_cast<size_t>(s.st_n) : s.st_data.size();
-  StepModel m =
-      AnalyseStepTest(std::span<const StepTestSample>(s.st_data.data(), count), sign, lev1, lev2, c_h, s.h);
+  StepModel m = AnalyseStepTest(std::span<const StepTestSample>(s.st_data.data(), count), sign, lev1, lev2,
+                                c_h.value_or(0), s.h);
   if (!m.ok) return m;
   s.k0 = m.k0;
-  s.L = m.L;
   s.T = m.T;
+  if (c_h) s.L = m.L;
   m.box = AnalysisBox(m, decimal_sep);
   return m;
 }

@@ -5,6 +5,7 @@
 // the response reaches the fractions lev1 and lev2 of its total change give T
 // and L, the ratio of the changes of y and u gives k0.
 
+#include <optional>
 #include <span>
 
 #include "engine/ControllerState.h"
@@ -42,6 +43,9 @@ StepBox AnalysisBox(const StepModel& m, char decimal_sep);
 // stored, and the record is analysed with the sign of the stored step and the
 // present h. A model replaces k0, L and T, and the caller runs the tuning rule;
 // a refusal leaves the model as it was. The box is the one to show.
-StepModel StopAndAnalyse(ControllerState& s, double lev1, double lev2, double c_h, char decimal_sep);
+// Without c_h (its field did not parse) only k0 and T, which do not depend on
+// it, are replaced; L keeps its value and the caller runs no tuning.
+StepModel StopAndAnalyse(ControllerState& s, double lev1, double lev2, std::optional<double> c_h,
+                         char decimal_sep);
 
 }  // namespace pidlab

@@ -109,20 +109,11 @@ void TForm1::StopTestButtonClick() {
   const auto lev2 = ReadReal(lev2Edit);
   if (!lev2) return;
   s.lev2 = *lev2;
+  // A c_h that does not parse still lets k0 and T (which do not depend on it)
+  // be replaced; L stays and no tuning runs.
   const auto c_h = ReadReal(c_h_Edit);
-  if (!c_h) {
-    // c_h is read only for the dead time: k0 and T are already known then and
-    // replaced, L keeps its old value and no tuning runs.
-    const int sign = (s.step > 0) - (s.step < 0);
-    const size_t n = std::min<size_t>(static_cast<size_t>(s.st_n), s.st_data.size());
-    const StepModel m = AnalyseStepTest(std::span(s.st_data.data(), n), sign, *lev1, *lev2, 0, s.h);
-    if (m.ok) {
-      s.k0 = m.k0;
-      s.T = m.T;
-    }
-    return;
-  }
-  const StepModel m = StopAndAnalyse(s, *lev1, *lev2, *c_h, decimal_sep_);
+  const StepModel m = StopAndAnalyse(s, *lev1, *lev2, c_h, decimal_sep_);
+  if (!c_h) return;
   ShowStepBox(Memo1, m.box);
   if (m.ok) ProposeTuning();
 }
