@@ -46,9 +46,16 @@ TEST(ChartColumn, TruncatesAndReadsAScaleBelowTheFloorAsTheFloor) {
     int32_t col;
   };
   const Case cases[] = {
-      {0.1, 3, 0}, {0.4, 3, 1},   {240.6, 3, 721}, {1000, 0, 1},  // t_scale 0 from a parameter file: 0.001
-                                                                  // pixels per second
-      {999, 0, 0}, {1000, -4, 1}, {1000, kNaN, 1}, {1, 1e300, kIntMax}, {kNaN, 3, 0},
+      {0.1, 3, 0},
+      {0.4, 3, 1},
+      {240.6, 3, 721},
+      {1000, 0, 1},  // t_scale 0 from a parameter file: 0.001
+                     // pixels per second
+      {999, 0, 0},
+      {1000, -4, 1},
+      {1000, kNaN, 1},
+      {1, 1e300, kIntMax},
+      {kNaN, 3, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ChartColumn(c.tau, c.t_scale), c.col) << "tau = " << c.tau << ", t_scale = " << c.t_scale;
