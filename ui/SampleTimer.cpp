@@ -29,7 +29,6 @@ SampleTimer::~SampleTimer() {
 
 void SampleTimer::Start(int interval_ms) {
   interval_ms_ = interval_ms < 1 ? 1 : interval_ms;
-  active_ = true;
   if (fd_ < 0) {
     fallback_->start(interval_ms_);
     return;
@@ -50,7 +49,6 @@ void SampleTimer::Start(int interval_ms) {
 }
 
 void SampleTimer::Stop() {
-  active_ = false;
   if (fd_ < 0) {
     fallback_->stop();
     return;

@@ -22,7 +22,6 @@ class SampleTimer : public QObject {
   void Start(int interval_ms);
   void Stop();
   int IntervalMs() const { return interval_ms_; }
-  bool IsActive() const { return active_; }
 
   // Expirations that the loop could not serve in time. Each served expiry runs
   // one tick; the missed ones are counted, never made up in a burst.
@@ -39,7 +38,6 @@ class SampleTimer : public QObject {
   std::unique_ptr<QSocketNotifier> notifier_;
   std::unique_ptr<QTimer> fallback_;  // only where no timerfd can be had
   int interval_ms_ = 0;
-  bool active_ = false;
   uint64_t missed_ = 0;
   uint64_t served_ = 0;
 };

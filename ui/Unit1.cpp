@@ -103,8 +103,7 @@ QString TForm1::Num(double v) const {
 
 void TForm1::StartUp() {
   ControllerState& s = *state_;
-  open_result_ = board_->OpenBoard(OpenMode::AtStartup);
-  InitEdit->setText(BoardStatusText(open_result_));
+  InitEdit->setText(BoardStatusText(board_->OpenBoard(OpenMode::AtStartup)));
 
   s.bar_bottom = refBar->y() + kBarTrack;
   SetRefBar();

@@ -114,9 +114,6 @@ class TForm1 : public QWidget {
   QTimer* PID_Bar;
   QMenu *PIDcolorMenu, *zPlotMenu, *PlotXMenu;
 
-  // The board's open result at start-up (>= 0: a board answered).
-  int32_t BoardOpenResult() const { return open_result_; }
-
  public slots:
   void Timer1Timer();
   void Timer2Timer();
@@ -245,6 +242,8 @@ class TForm1 : public QWidget {
   std::optional<int32_t> ReadInteger(QLineEdit* field);
   bool ApplyReal(QLineEdit* field, void (*rule)(pidlab::ControllerState&, double),
                  double pidlab::ControllerState::*shown = nullptr);
+  bool ApplyInteger(QLineEdit* field, void (*rule)(pidlab::ControllerState&, int32_t),
+                    int32_t pidlab::ControllerState::*shown = nullptr);
   double DeadTimeShown() const;
   void ChooseColourFor(pidlab::Colour pidlab::ControllerState::*variable, void (TForm1::*shown)());
   void ShowZColour();
@@ -266,7 +265,6 @@ class TForm1 : public QWidget {
   std::unique_ptr<Hooks> hooks_;
   ProgramVariant variant_;
   char decimal_sep_ = '.';
-  int32_t open_result_ = -1;
   bool in_tick_ = false;
   QColor last_chosen_colour_ = Qt::black;     // the chooser opens on the colour last chosen in it
   QString dialog_names_[4];                   // the name last chosen in each file dialog

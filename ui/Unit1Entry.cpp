@@ -93,18 +93,13 @@ bool TForm1::ApplyReal(QLineEdit* field, void (*rule)(ControllerState&, double),
 }
 
 bool TForm1::refButtonClick() {
-  const auto v = ReadReal(refEdit);
-  if (!v) return false;
-  SetRef(*state_, *v);
+  if (!ApplyReal(refEdit, SetRef)) return false;
   SetRefBar();
   return true;
 }
 
 bool TForm1::loadButtonClick() {
-  const auto v = ReadReal(loadEdit);
-  if (!v) return false;
-  SetLoad(*state_, *v);
-  return true;
+  return ApplyReal(loadEdit, SetLoad);
 }
 
 bool TForm1::KButtonClick() {
@@ -170,27 +165,25 @@ bool TForm1::SigmaButtonClick() {
   return ApplyReal(SigmaEdit, SetSigma);
 }
 
-bool TForm1::quantButtonClick() {
-  const auto v = ReadInteger(quantEdit);
+bool TForm1::ApplyInteger(QLineEdit* field, void (*rule)(ControllerState&, int32_t),
+                          int32_t ControllerState::*shown) {
+  const auto v = ReadInteger(field);
   if (!v) return false;
-  SetQuant(*state_, *v);
-  quantEdit->setText(QString::number(state_->quant));
+  rule(*state_, *v);
+  if (shown) field->setText(QString::number(state_.get()->*shown));  // a refused value returns to the old one
   return true;
+}
+
+bool TForm1::quantButtonClick() {
+  return ApplyInteger(quantEdit, SetQuant, &ControllerState::quant);
 }
 
 bool TForm1::N_pwm_ButtonClick() {
-  const auto v = ReadInteger(N_pwm_Edit);
-  if (!v) return false;
-  SetNpwm(*state_, *v);
-  return true;
+  return ApplyInteger(N_pwm_Edit, SetNpwm);
 }
 
 bool TForm1::d_pwm_ButtonClick() {
-  const auto v = ReadInteger(d_pwm_Edit);
-  if (!v) return false;
-  SetDpwm(*state_, *v);
-  d_pwm_Edit->setText(QString::number(state_->d_pwm));
-  return true;
+  return ApplyInteger(d_pwm_Edit, SetDpwm, &ControllerState::d_pwm);
 }
 
 bool TForm1::ApplyControllerFields() {

@@ -11,6 +11,7 @@
 
 #include "app/SimAnalyse.h"
 #include "engine/NumberText.h"
+#include "tests/common/ScratchDir.h"
 #include "tuning/StepTestFile.h"
 
 namespace pidlab {
@@ -21,10 +22,6 @@ namespace fs = std::filesystem;
 class SimAnalyseTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::path(::testing::TempDir()) /
-           ("pidlab_analyse_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     // Gain 2, time constant 2 s, dead time 1 s, sampled at 0.1 s after a step of 1 at t = 0.
     std::string text = "0 0 0 \n";
     for (int i = 1; i < 400; ++i) {
@@ -34,12 +31,7 @@ class SimAnalyseTest : public ::testing::Test {
     }
     record_ = Write("record.txt", text);
   }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string Write(const char* name, const std::string& text) const {
-    std::ofstream((dir_ / name).string(), std::ios::binary) << text;
-    return (dir_ / name).string();
-  }
+  std::string Write(const char* name, const std::string& text) const { return scratch_.Write(name, text); }
 
   AnalyseOutcome Run(std::vector<std::string> args) const {
     auto options = ParseAnalyseArguments(args);
@@ -55,7 +47,7 @@ class SimAnalyseTest : public ::testing::Test {
     return ParseReal(out.substr(begin, out.find('\n', begin) - begin), '.').value.value_or(NAN);
   }
 
-  fs::path dir_;
+  ScratchDir scratch_;
   std::string record_;
 };
 
@@ -115,7 +107,7 @@ TEST_F(SimAnalyseTest, DegenerateRecordsAndFilesFailClearly) {
        1,
        "Loop gain is 0: check c_K",
        "k0=2\nL=1.055\nT=1.996\nT63=2.867\n"},
-      {"missing file", {"--analyse", (dir_ / "none.txt").string()}, 2, "The file could not be opened", ""},
+      {"missing file", {"--analyse", scratch_.Path("none.txt")}, 2, "The file could not be opened", ""},
       {"bad number",
        {"--analyse", Write("bad.txt", "0 0 0\n1 1,5 1\n")},
        2,

@@ -17,6 +17,7 @@
 #include "engine/SampleTick.h"
 #include "files/DataLog.h"
 #include "files/ParameterFile.h"
+#include "tests/common/ScratchDir.h"
 
 using namespace pidlab;
 namespace fs = std::filesystem;
@@ -152,21 +153,9 @@ TEST(SimRun, TimedSettingsAndReproducibleNoise) {
 
 class SimParams : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/pidlab_sim_params_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-  std::string Write(const std::string& content) {
-    const std::string path = (dir / "pars.txt").string();
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
-  }
-  fs::path dir;
+  std::string Write(const std::string& content) { return scratch.Write("pars.txt", content); }
+  ScratchDir scratch;
+  const fs::path& dir = scratch.Dir();
 };
 
 TEST_F(SimParams, TheFileComesBeforeTheSettingsAndSimulationStaysOn) {

@@ -11,6 +11,7 @@
 
 #include "files/DataLog.h"
 #include "files/FileMessages.h"
+#include "tests/common/ScratchDir.h"
 
 using namespace pidlab;
 namespace fs = std::filesystem;
@@ -19,21 +20,7 @@ namespace {
 
 class DataLog : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/pidlab_log_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-    path = (dir / "log.txt").string();
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-  // What is on the disk now, as another program would read it.
-  static std::string OnDisk(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
+  static std::string OnDisk(const std::string& p) { return ScratchDir::Read(p); }
   static size_t LineCount(const std::string& text) {
     size_t n = 0;
     for (char c : text) n += c == '\n';
@@ -46,8 +33,9 @@ class DataLog : public ::testing::Test {
     return ok;
   }
 
-  fs::path dir;
-  std::string path;
+  ScratchDir scratch;
+  const fs::path& dir = scratch.Dir();
+  std::string path = scratch.Path("log.txt");
   std::unique_ptr<ControllerState> owned = std::make_unique<ControllerState>();
   ControllerState& s = *owned;
   std::unique_ptr<DataLogFile> log;

@@ -17,6 +17,7 @@
 #include "engine/ProcessModel.h"
 #include "engine/SettingRules.h"
 #include "files/ParameterFile.h"
+#include "tests/common/ScratchDir.h"
 
 using namespace pidlab;
 namespace fs = std::filesystem;
@@ -48,25 +49,10 @@ const char* const kStartFile =
 
 class ParameterFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/pidlab_params_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-
   std::string Write(const std::string& content, const std::string& name = "pars.txt") {
-    const std::string path = (dir / name).string();
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
+    return scratch.Write(name, content);
   }
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
+  static std::string Read(const std::string& path) { return ScratchDir::Read(path); }
   // What the state's 21 parameters look like in a file.
   std::string Saved(const ControllerState& state, char sep = '.') {
     const std::string path = (dir / "saved.txt").string();
@@ -77,7 +63,8 @@ class ParameterFile : public ::testing::Test {
     return LoadParameterFile(s, Write(content), sep);
   }
 
-  fs::path dir;
+  ScratchDir scratch;
+  const fs::path& dir = scratch.Dir();
   std::unique_ptr<ControllerState> owned = std::make_unique<ControllerState>();
   ControllerState& s = *owned;
 };

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/NumberText.h"
+#include "tests/common/ScratchDir.h"
 #include "tuning/StepAnalysis.h"
 #include "tuning/StepTestFile.h"
 
@@ -20,30 +21,16 @@ namespace fs = std::filesystem;
 
 class StepTestFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::path(::testing::TempDir()) /
-           ("pidlab_st_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
   void TearDown() override {
     std::error_code ec;
-    fs::permissions(dir_ / "locked", fs::perms::owner_all, ec);
-    fs::remove_all(dir_, ec);
+    fs::permissions(dir_ / "locked", fs::perms::owner_all, ec);  // so the scratch directory can go
   }
-  std::string Path(const char* name) const { return (dir_ / name).string(); }
-  std::string Write(const char* name, const std::string& text) const {
-    std::ofstream(Path(name), std::ios::binary) << text;
-    return Path(name);
-  }
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
+  std::string Path(const char* name) const { return scratch_.Path(name); }
+  std::string Write(const char* name, const std::string& text) const { return scratch_.Write(name, text); }
+  static std::string Read(const std::string& path) { return ScratchDir::Read(path); }
 
-  fs::path dir_;
+  ScratchDir scratch_;
+  const fs::path& dir_ = scratch_.Dir();
   std::unique_ptr<ControllerState> s = std::make_unique<ControllerState>();
 };
 
