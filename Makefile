@@ -4,12 +4,13 @@
 #   make bench  builds optimised and runs the benchmarks
 
 DEPS := cmake g++ make pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev \
-        libbenchmark-dev xvfb xauth fonts-liberation
+        libbenchmark-dev xvfb xauth fonts-liberation libusb-1.0-0-dev
 JOBS ?= $(shell nproc)
 TEST_DIR := build/test
 RELEASE_DIR := build/release
+AS_ROOT := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 
-.PHONY: all deps run test bench release test-build clean
+.PHONY: all deps run test bench release test-build clean install-udev
 
 all: release
 
@@ -32,6 +33,11 @@ test: test-build
 
 bench: release
 	@for b in $(RELEASE_DIR)/bench/bench_*; do echo "== $$b"; $$b; done
+
+# Lets the logged-in user open the boards without root (see README, Boards).
+install-udev:
+	$(AS_ROOT) install -D -m 644 data/udev/60-pidlab-boards.rules /etc/udev/rules.d/60-pidlab-boards.rules
+	if command -v udevadm >/dev/null; then $(AS_ROOT) udevadm control --reload-rules && $(AS_ROOT) udevadm trigger; fi
 
 clean:
 	rm -rf build
