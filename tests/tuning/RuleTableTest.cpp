@@ -1,0 +1,148 @@
+// The classic tuning rules against hand-computed settings for two models,
+// and the predicted responses of proposals.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "tuning/PredictedResponse.h"
+#include "tuning/RuleTable.h"
+
+using namespace pidlab;
+
+namespace {
+
+struct Expected {
+  const char* name;
+  double K, Ti, Td;
+};
+
+TEST(RuleTable, EveryRuleForTwoModels) {
+  struct Model {
+    double k0, L, T;
+    std::vector<Expected> rules;
+  };
+  const Model models[] = {
+      {1,
+       1,
+       1,
+       {{"Ziegler-Nichols", 1.2, 2, 0.5},
+        {"CHR set-point", 0.6, 1, 0.5},
+        {"CHR load", 0.95, 2.4, 0.42},
+        {"Cohen-Coon", 1.583333333, 1.809523810, 0.307692308},
+        {"AMIGO", 0.65, 1.090909091, 0.384615385},
+        {"SIMC PI", 0.5, 1, 0},
+        {"lambda PI", 0.5, 1, 0}}},
+      {2,
+       0.5,
+       4,
+       {{"Ziegler-Nichols", 4.8, 1, 0.25},
+        {"CHR set-point", 2.4, 4, 0.25},
+        {"CHR load", 3.8, 1.2, 0.21},
+        {"Cohen-Coon", 5.458333333, 1.169642857, 0.177777778},
+        {"AMIGO", 1.9, 1.888888889, 0.240963855},
+        {"SIMC PI", 2, 4, 0},
+        {"lambda PI", 0.444444444, 4, 0}}},
+  };
+  for (const Model& m : models) {
+    SCOPED_TRACE(m.T);
+    const RuleSet set = ClassicRules(m.k0, m.L, m.T);
+    ASSERT_TRUE(set.ok);
+    ASSERT_EQ(set.rules.size(), m.rules.size());
+    for (size_t i = 0; i < m.rules.size(); ++i) {
+      SCOPED_TRACE(m.rules[i].name);
+      EXPECT_EQ(set.rules[i].name, m.rules[i].name);
+      EXPECT_NEAR(set.rules[i].K, m.rules[i].K, 1e-8);
+      EXPECT_NEAR(set.rules[i].Ti, m.rules[i].Ti, 1e-8);
+      EXPECT_NEAR(set.rules[i].Td, m.rules[i].Td, 1e-8);
+    }
+  }
+}
+
+TEST(RuleTable, ModelsWithoutRulesAreRefusedWithABox) {
+  struct Case {
+    double k0, L, T;
+    std::string joined;
+  };
+  const Case cases[] = {
+      {0, 0, 0, "No model yet: do a steptest first!"},
+      {0, 1, 1, "k0 is 0: no rules"},
+      {1, -1, 1, "L < 0: no rules"},
+      {1, 1, 0, "T is 0: no rules"},
+      {-2, 1, 1, "k0 < 0: no rules"},
+      {1, NAN, 1, "L not finite: no rules"},
+      {1e-320, 1e-300, 1e300, "Model out of range: no rules"},
+  };
+  for (const Case& c : cases) {
+    const RuleSet set = ClassicRules(c.k0, c.L, c.T);
+    EXPECT_FALSE(set.ok);
+    EXPECT_TRUE(set.rules.empty());
+    EXPECT_EQ(set.box.Joined(), c.joined);
+    EXPECT_EQ(set.box.paint, BoxPaint::Set);
+  }
+}
+
+// PI with Ti = T on k0 / (1 + T s) without dead time cancels the lag: the
+// loop is first order with the time constant T / (K k0), whose unit step has
+// IAE T / (K k0); a unit load step leaves the integral K/Ti int e = -1, so
+// the (one-signed) load error has IAE Ti / K.
+TEST(PredictedResponse, PiThatCancelsTheLagGivesTheFirstOrderLoop) {
+  const double k0 = 2, T = 4, K = 1;
+  const Prediction p = PredictResponse(k0, 0, T, K, T, 0, {.h = 0.001, .N = 10});
+  ASSERT_EQ(p.refusal, "");
+  ASSERT_FALSE(p.unstable);
+  ASSERT_EQ(p.reference.refusal, "");
+  const double tau = T / (K * k0);
+  EXPECT_NEAR(p.reference.iae, tau, 0.01 * tau);
+  EXPECT_NEAR(*p.reference.rise_time, tau * std::log(9.0), 0.01 * tau);
+  EXPECT_NEAR(p.reference.overshoot, 0, 0.1);
+  EXPECT_NEAR(p.load_iae, T / K, 0.01 * T / K);
+  EXPECT_NEAR(p.phase, 12 * T, 0.01);
+}
+
+TEST(PredictedResponse, TheRulesOnAStableModelAndADivergingProposal) {
+  const double k0 = 1, L = 1, T = 1;
+  const RuleSet set = ClassicRules(k0, L, T);
+  std::vector<RuleProposal> rules = set.rules;
+  rules.push_back({"too much", 10, 1, 0});  // ten times the critical gain region
+  const std::vector<RuleRow> rows = PredictRules(k0, L, T, rules, {});
+  ASSERT_EQ(rows.size(), rules.size());
+  for (size_t i = 0; i + 1 < rows.size(); ++i) {
+    SCOPED_TRACE(rows[i].rule.name);
+    EXPECT_FALSE(rows[i].prediction.unstable);
+    EXPECT_TRUE(rows[i].prediction.reference.settling_time);
+    // Integral action: the reference is reached, the load removed.
+    EXPECT_GT(rows[i].prediction.load_iae, 0);
+  }
+  // CHR for the set-point has half the gain of Ziegler-Nichols and overshoots less.
+  EXPECT_LT(rows[1].prediction.reference.overshoot, rows[0].prediction.reference.overshoot);
+  EXPECT_TRUE(rows.back().prediction.unstable);
+
+  // Lambda PI on a lag-dominant model: Ti = T cancels the lag and leaves a
+  // loop e^(-L s) / ((lambda + L) s) that does not overshoot, and the load
+  // IAE is Ti / K = k0 (lambda + L) = 9.
+  const RuleProposal lambda = ClassicRules(2, 0.5, 4).rules.back();
+  const Prediction p = PredictResponse(2, 0.5, 4, lambda.K, lambda.Ti, lambda.Td, {});
+  EXPECT_LT(p.reference.overshoot, 0.5);
+  EXPECT_NEAR(p.load_iae, 9, 0.09);
+
+  const auto cells = RuleRowTexts(rows.back(), '.');
+  EXPECT_EQ(cells[0], "too much");
+  EXPECT_EQ(cells[1], "10");
+  for (int i = 4; i < kRuleColumns; ++i) EXPECT_EQ(cells[i], "unstable");
+
+  const std::string table = FormatRuleTable(rows, ',');
+  EXPECT_EQ(table.substr(0, 4), "rule");
+  EXPECT_NE(table.find("Cohen-Coon"), std::string::npos);
+  EXPECT_NE(table.find("1,2 "), std::string::npos) << table;  // ZN's K with the comma
+  for (const char* bad : {"nan", "inf"}) EXPECT_EQ(table.find(bad), std::string::npos) << table;
+}
+
+TEST(PredictedResponse, ADeadTimeBeyondTheSimulatorsLineIsRefused) {
+  const Prediction p = PredictResponse(1, 2000, 1, 0.5, 1, 0, {.h = 0.01, .N = 10});
+  EXPECT_EQ(p.refusal, "dead time too long for h");
+  const auto cells = RuleRowTexts({{"x", 0.5, 1, 0}, p}, '.');
+  EXPECT_EQ(cells[7], "dead time too long for h");
+}
+
+}  // namespace

@@ -1,0 +1,31 @@
+#pragma once
+// The classic tuning rules for the identified model k0 e^(-L s) / (1 + T s),
+// to set beside the window's own rule. Each is the textbook formula in the
+// PID form the controller uses, u = K (e + (1/Ti) int e dt + Td de/dt).
+
+#include <string>
+#include <vector>
+
+#include "tuning/StepTestBox.h"
+
+namespace pidlab {
+
+struct RuleProposal {
+  std::string name;
+  double K = 0, Ti = 0, Td = 0;  // Td = 0 for the PI rules
+};
+
+struct RuleSet {
+  bool ok = false;
+  StepBox box;  // the refusal when !ok
+  std::vector<RuleProposal> rules;
+};
+
+// In this order: Ziegler-Nichols step response, Chien-Hrones-Reswick 0 %
+// overshoot for set-point and for load, Cohen-Coon, AMIGO, SIMC PI with
+// tau_c = L, lambda PI with lambda = T. Refused with a box, like the window's
+// rule, when k0, L or T is zero, negative or not a finite number, or when a
+// result is not finite.
+RuleSet ClassicRules(double k0, double L, double T);
+
+}  // namespace pidlab
