@@ -2,8 +2,22 @@
 
 namespace pidlab {
 
-const char* BoardStatusText(int32_t open_result) {
-  return open_result >= 0 ? "Ok!" : "Not ok!";
+const char* BoardStatusText(int32_t open_result, BoardFault fault) {
+  switch (fault) {
+    case BoardFault::None:
+      return open_result >= 0 ? "Ok!" : "Not ok!";
+    case BoardFault::NotFound:
+      return "Not ok! (no board found)";
+    case BoardFault::NoPermission:
+      return "Not ok! (no permission: see README)";
+    case BoardFault::Busy:
+      return "Not ok! (in use by another program)";
+    case BoardFault::Lost:
+      return "Not ok! (connection lost: double-click to retry)";
+    case BoardFault::Failed:
+      break;
+  }
+  return "Not ok! (USB error)";
 }
 
 }  // namespace pidlab

@@ -1,5 +1,7 @@
 #include "board/K8055Board.h"
 
+#include "board/Scaling.h"
+
 namespace pidlab {
 namespace {
 
@@ -7,11 +9,6 @@ constexpr int32_t kAddress = 0;        // the board answers at address 0
 constexpr int32_t kMeasChannel = 1;    // y_meas
 constexpr int32_t kXChannel = 2;       // x
 constexpr int32_t kOutputChannel = 2;  // the control signal
-
-// 8-bit converter: 255 counts at 5 V.
-double CountToVolts(int32_t n) {
-  return n * 5.0 / 255.0;
-}
 
 }  // namespace
 
@@ -22,8 +19,8 @@ int32_t K8055Board::OpenBoard(OpenMode /*mode*/) {
 BoardInputs K8055Board::ReadInputs() {
   // Counts are used as read: a missing board still leaves the loop running.
   BoardInputs in;
-  in.y_meas = CountToVolts(api_.ReadAnalogChannel(kMeasChannel));
-  in.x = CountToVolts(api_.ReadAnalogChannel(kXChannel));
+  in.y_meas = K8055CountToVolts(api_.ReadAnalogChannel(kMeasChannel));
+  in.x = K8055CountToVolts(api_.ReadAnalogChannel(kXChannel));
   return in;
 }
 

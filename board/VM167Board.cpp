@@ -1,14 +1,11 @@
 #include "board/VM167Board.h"
 
+#include "board/Scaling.h"
+
 namespace pidlab {
 namespace {
 
 constexpr int32_t kDevice = 0;  // the first (only) board
-
-// 10-bit converter: 1023 counts at 5 V.
-double CountToVolts(int32_t n) {
-  return n * 5.0 / 1023.0;
-}
 
 }  // namespace
 
@@ -23,11 +20,11 @@ BoardInputs VM167Board::ReadInputs() {
   // Counts are used as read: a missing board still leaves the loop running.
   // Read one after the other, channels 1..5 in order.
   BoardInputs in;
-  in.y_meas = CountToVolts(api_.ReadAnalogChannel(kDevice, 1));
-  in.x = CountToVolts(api_.ReadAnalogChannel(kDevice, 2));
-  in.xad3 = CountToVolts(api_.ReadAnalogChannel(kDevice, 3));
-  in.xad4 = CountToVolts(api_.ReadAnalogChannel(kDevice, 4));
-  in.xad5 = CountToVolts(api_.ReadAnalogChannel(kDevice, 5));
+  in.y_meas = VM167CountToVolts(api_.ReadAnalogChannel(kDevice, 1));
+  in.x = VM167CountToVolts(api_.ReadAnalogChannel(kDevice, 2));
+  in.xad3 = VM167CountToVolts(api_.ReadAnalogChannel(kDevice, 3));
+  in.xad4 = VM167CountToVolts(api_.ReadAnalogChannel(kDevice, 4));
+  in.xad5 = VM167CountToVolts(api_.ReadAnalogChannel(kDevice, 5));
   in.has_extra_inputs = true;
   return in;
 }

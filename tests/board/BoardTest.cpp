@@ -225,6 +225,26 @@ TEST_F(BoardTest, NeitherVariantClosesTheBoardWhenDestroyed) {
   EXPECT_EQ(fake.calls, std::vector<Call>{});
 }
 
+// A known fault wins over a good open result: the board was lost since.
+TEST(BoardStatusTextTest, FaultsSayNotOkWithTheirReason) {
+  const struct {
+    int32_t result;
+    BoardFault fault;
+    const char* text;
+  } cases[] = {
+      {0, BoardFault::None, "Ok!"},
+      {-1, BoardFault::None, "Not ok!"},
+      {-1, BoardFault::NotFound, "Not ok! (no board found)"},
+      {-1, BoardFault::NoPermission, "Not ok! (no permission: see README)"},
+      {-1, BoardFault::Busy, "Not ok! (in use by another program)"},
+      {-1, BoardFault::Failed, "Not ok! (USB error)"},
+      {0, BoardFault::Lost, "Not ok! (connection lost: double-click to retry)"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_STREQ(BoardStatusText(c.result, c.fault), c.text) << "fault " << static_cast<int>(c.fault);
+  }
+}
+
 TEST(BoardStatusTextTest, NonNegativeIsOkNegativeIsNotOk) {
   const struct {
     int32_t result;

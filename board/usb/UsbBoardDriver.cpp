@@ -1,0 +1,165 @@
+#include "board/usb/UsbBoardDriver.h"
+
+#include <optional>
+#include <utility>
+
+#include "board/Scaling.h"
+
+namespace pidlab::usb {
+namespace {
+
+// Why an open did not give a usable board.
+BoardFault OpenFault(UsbResult r) {
+  switch (r) {
+    case UsbResult::NotFound:
+    case UsbResult::Gone:
+      return BoardFault::NotFound;
+    case UsbResult::NoPermission:
+      return BoardFault::NoPermission;
+    case UsbResult::Busy:
+      return BoardFault::Busy;
+    default:
+      return BoardFault::Failed;
+  }
+}
+
+}  // namespace
+
+UsbBoardDriver::UsbBoardDriver(std::shared_ptr<UsbTransport> transport, std::unique_ptr<BoardWire> wire,
+                               DriverTiming timing)
+    : transport_(std::move(transport)),
+      wire_(std::move(wire)),
+      timing_(timing),
+      no_board_{wire_->ToVolts(InputCounts{}), {}},
+      newest_(no_board_) {}
+
+UsbBoardDriver::~UsbBoardDriver() {
+  StopThread(/*zero_output=*/true);
+}
+
+void UsbBoardDriver::StopThread(bool zero_output) {
+  if (!thread_.joinable()) return;
+  {
+    std::lock_guard lock(mu_);
+    stop_ = true;
+    zero_on_stop_ = zero_output;
+  }
+  wake_.notify_one();
+  thread_.join();
+}
+
+int32_t UsbBoardDriver::OpenBoard(OpenMode mode) {
+  StopThread(/*zero_output=*/false);
+  {
+    std::lock_guard lock(mu_);
+    newest_ = no_board_;
+    stop_ = false;
+  }
+  UsbOpenResult opened = transport_ ? transport_->Open(wire_->Device()) : UsbOpenResult{};
+  UsbResult r = opened.result;
+  InputCounts in;
+  if (r == UsbResult::Ok) r = wire_->Start(*opened.device, mode, in);
+  if (r != UsbResult::Ok) {
+    std::lock_guard lock(mu_);
+    fault_ = OpenFault(opened.result != UsbResult::Ok ? opened.result : r);
+    return -1;
+  }
+  Publish(in);
+  {
+    std::lock_guard lock(mu_);
+    fault_ = BoardFault::None;
+    output_pending_ = true;  // the count last handed over goes out first
+  }
+  thread_ = std::thread(&UsbBoardDriver::Run, this, std::move(opened.device));
+  return 0;
+}
+
+void UsbBoardDriver::Publish(const InputCounts& in) {
+  const BoardInputs volts = wire_->ToVolts(in);
+  const Clock::time_point now = Clock::now();
+  std::lock_guard lock(mu_);
+  newest_ = {volts, now};
+}
+
+void UsbBoardDriver::Run(std::unique_ptr<UsbDevice> device) {
+  Clock::time_point next_read = Clock::now() + timing_.round_period;
+  // Since when every transfer timed out: a slow board is fine, a mute one is lost.
+  std::optional<Clock::time_point> silent_since;
+  bool zero_output = false;
+  bool lost = false;
+  const auto note = [&](UsbResult r, Clock::time_point started) {
+    if (r == UsbResult::Ok) {
+      silent_since.reset();
+    } else if (r == UsbResult::Timeout) {
+      if (!silent_since) silent_since = started;
+      if (Clock::now() - *silent_since > timing_.silence_limit) lost = true;
+    } else {
+      lost = true;
+    }
+  };
+  while (!lost) {
+    std::optional<uint8_t> send;
+    {
+      std::unique_lock lock(mu_);
+      wake_.wait_until(lock, next_read, [&] { return stop_ || output_pending_; });
+      if (stop_) {
+        zero_output = zero_on_stop_;
+        break;
+      }
+      if (output_pending_) send = OutputCountToByte(wanted_count_);
+      output_pending_ = false;
+    }
+    if (send) {
+      const Clock::time_point started = Clock::now();
+      const UsbResult r = wire_->SendOutput(*device, *send);
+      note(r, started);
+      if (r == UsbResult::Timeout) {
+        // Not delivered: send again, unless a newer count is already waiting.
+        std::lock_guard lock(mu_);
+        output_pending_ = true;
+      }
+    }
+    const Clock::time_point now = Clock::now();
+    if (!lost && now >= next_read) {
+      next_read = now + timing_.round_period;
+      InputCounts in;
+      const UsbResult r = wire_->ReadInputs(*device, in);
+      if (r == UsbResult::Ok) Publish(in);
+      note(r, now);
+    }
+  }
+  if (lost) {
+    // The loop runs on as without a board until the operator opens it again.
+    std::lock_guard lock(mu_);
+    fault_ = BoardFault::Lost;
+    newest_ = no_board_;
+  } else if (zero_output) {
+    (void)wire_->SendOutput(*device, 0);
+  }
+  // The device closes here, on the thread that used it.
+}
+
+BoardInputs UsbBoardDriver::ReadInputs() {
+  return ReadInputsTimed().inputs;
+}
+
+UsbBoardDriver::TimedInputs UsbBoardDriver::ReadInputsTimed() const {
+  std::lock_guard lock(mu_);
+  return newest_;
+}
+
+void UsbBoardDriver::WriteOutput(int32_t count) {
+  {
+    std::lock_guard lock(mu_);
+    wanted_count_ = count;
+    output_pending_ = true;
+  }
+  wake_.notify_one();
+}
+
+BoardFault UsbBoardDriver::Fault() const {
+  std::lock_guard lock(mu_);
+  return fault_;
+}
+
+}  // namespace pidlab::usb

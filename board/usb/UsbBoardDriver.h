@@ -1,0 +1,107 @@
+#pragma once
+// A board driven natively over USB. A board thread of the driver does every
+// transfer: it keeps the newest input and sends the newest output count, so
+// ReadInputs and WriteOutput, which the tick calls on the window thread, only
+// copy a few values under a mutex and never wait on USB.
+//
+// What differs between the boards on the wire is a BoardWire; the thread,
+// the hand-over and the fault handling are shared.
+
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "board/Board.h"
+#include "board/usb/UsbTransport.h"
+
+namespace pidlab::usb {
+
+// Raw counts of the analogue inputs, channel 1 first.
+struct InputCounts {
+  std::array<int32_t, 5> n{};
+};
+
+// One board's packets on top of an opened device. Used by one thread at a
+// time: the opening thread until the board thread starts, then that thread.
+class BoardWire {
+ public:
+  virtual ~BoardWire() = default;
+  virtual UsbDeviceSpec Device() const = 0;
+  // Right after the device opened: brings the board to a known state and
+  // reads the inputs once, which also proves that it answers.
+  virtual UsbResult Start(UsbDevice& device, OpenMode mode, InputCounts& in) = 0;
+  // Sets the control output to count (0..255 spans 0..5 V).
+  virtual UsbResult SendOutput(UsbDevice& device, uint8_t count) = 0;
+  // Reads the newest inputs; Timeout when no usable packet came.
+  virtual UsbResult ReadInputs(UsbDevice& device, InputCounts& in) = 0;
+  virtual BoardInputs ToVolts(const InputCounts& in) const = 0;
+};
+
+struct DriverTiming {
+  // Longest wait of one transfer; bounds how long stopping the thread takes.
+  std::chrono::milliseconds transfer_timeout{100};
+  // At most one input read per period: fresh enough for h = 10 ms, and it
+  // keeps the thread from spinning against a board that answers at once.
+  std::chrono::milliseconds round_period{2};
+  // A board whose transfers all time out for this long counts as lost; with
+  // the status check of the window this shows "Not ok!" within a second.
+  std::chrono::milliseconds silence_limit{400};
+};
+
+class UsbBoardDriver final : public Board {
+ public:
+  UsbBoardDriver(std::shared_ptr<UsbTransport> transport, std::unique_ptr<BoardWire> wire,
+                 DriverTiming timing = {});
+  // Sets the output to 0 V (a heater is not left on) and ends the thread.
+  ~UsbBoardDriver() override;
+
+  // Opens (again) and starts the board thread: 0 when the board answered,
+  // -1 otherwise with the reason in Fault(). Blocks for the open itself.
+  int32_t OpenBoard(OpenMode mode) override;
+  // The newest inputs; zero while no board is open or after it was lost.
+  BoardInputs ReadInputs() override;
+  // Hands the count over; the board thread sends the newest one, held at
+  // 0..255.
+  void WriteOutput(int32_t count) override;
+  BoardFault Fault() const override;
+
+  using Clock = std::chrono::steady_clock;
+  struct TimedInputs {
+    BoardInputs inputs;
+    Clock::time_point received;  // when the packet arrived; default when none did
+  };
+  // ReadInputs with the arrival time of its packet, to see how old it is.
+  TimedInputs ReadInputsTimed() const;
+
+ private:
+  void Run(std::unique_ptr<UsbDevice> device);
+  void StopThread(bool zero_output);
+  void Publish(const InputCounts& in);
+
+  std::shared_ptr<UsbTransport> transport_;
+  std::unique_ptr<BoardWire> wire_;
+  const DriverTiming timing_;
+  const TimedInputs no_board_;  // zero counts, as read without a board
+
+  // Shared between the window thread and the board thread; held only to copy.
+  mutable std::mutex mu_;
+  std::condition_variable wake_;
+  TimedInputs newest_;
+  int32_t wanted_count_ = 0;
+  bool output_pending_ = false;
+  bool stop_ = false;
+  bool zero_on_stop_ = false;
+  BoardFault fault_ = BoardFault::None;
+
+  std::thread thread_;  // joined before a new one starts and at destruction
+};
+
+// The two boards, card 0.
+std::unique_ptr<UsbBoardDriver> MakeK8055Driver(std::shared_ptr<UsbTransport> transport, DriverTiming timing = {});
+std::unique_ptr<UsbBoardDriver> MakeVM167Driver(std::shared_ptr<UsbTransport> transport, DriverTiming timing = {});
+
+}  // namespace pidlab::usb

@@ -1,0 +1,256 @@
+// The native drivers of both boards on the virtual board: what goes over the
+// wire, the hand-over between the window thread and the board thread, and
+// the board going away and coming back.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "board/Board.h"
+#include "board/usb/UsbBoardDriver.h"
+#include "board/usb/VirtualBoard.h"
+
+namespace pidlab::usb {
+namespace {
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<uint8_t>;
+using Model = VirtualBoard::Model;
+
+// Waits for something the board thread does; the limit only ends a test
+// that has already failed.
+bool Eventually(const std::function<bool()>& done) {
+  const auto limit = std::chrono::steady_clock::now() + 10s;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > limit) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+struct BoardCase {
+  Model model;
+  const char* name;
+  std::unique_ptr<UsbBoardDriver> (*make)(std::shared_ptr<UsbTransport>, DriverTiming);
+  // Counts held on the five inputs and the volts the driver must give.
+  VirtualBoard::Counts counts;
+  std::vector<double> volts;  // y_meas, x, then xad3..xad5 on the VM167
+  Bytes output_255;           // the packet that sets the control output to 255
+  Bytes output_0;
+};
+
+const BoardCase kK8055 = {Model::K8055, "K8055", &MakeK8055Driver, {51, 255, 0, 0, 0}, {1.0, 5.0},
+                          {5, 0, 0, 255, 0, 0, 0, 0}, {5, 0, 0, 0, 0, 0, 0, 0}};
+const BoardCase kVM167 = {Model::VM167,
+                          "VM167",
+                          &MakeVM167Driver,
+                          {1023, 512, 0, 1, 256},
+                          {5.0, 512 * 5.0 / 1023, 0.0, 5.0 / 1023, 256 * 5.0 / 1023},
+                          {3, 255, 0},
+                          {3, 0, 0}};
+
+std::vector<double> Volts(const BoardInputs& in, size_t channels) {
+  std::vector<double> v = {in.y_meas, in.x, in.xad3, in.xad4, in.xad5};
+  v.resize(channels);
+  return v;
+}
+
+class UsbDriverTest : public ::testing::TestWithParam<BoardCase> {
+ protected:
+  void SetUp() override { board = VirtualBoard::Make(GetParam().model); }
+  std::unique_ptr<UsbBoardDriver> Driver(DriverTiming timing = {}) { return GetParam().make(board, timing); }
+  BoardInputs Zero() const {
+    BoardInputs in;
+    in.has_extra_inputs = GetParam().model == Model::VM167;
+    return in;
+  }
+  void ExpectZeroInputs(UsbBoardDriver& d) {
+    const BoardInputs in = d.ReadInputs();
+    EXPECT_EQ(Volts(in, 5), Volts(Zero(), 5));
+    EXPECT_EQ(in.has_extra_inputs, Zero().has_extra_inputs) << "a missing board reads as zero counts";
+  }
+  std::shared_ptr<VirtualBoard> board;
+};
+
+TEST_P(UsbDriverTest, OpenReadsTheInputsOnceAndScalesEveryChannel) {
+  const BoardCase& c = GetParam();
+  board->HoldInputs(c.counts);
+  auto driver = Driver();
+  ASSERT_EQ(driver->OpenBoard(OpenMode::AtStartup), 0);
+  EXPECT_EQ(driver->Fault(), BoardFault::None);
+  EXPECT_STREQ(BoardStatusText(0, driver->Fault()), "Ok!");
+  // Read during the open: there at once, before the board thread's first round.
+  const BoardInputs in = driver->ReadInputs();
+  const std::vector<double> got = Volts(in, c.volts.size());
+  for (size_t k = 0; k < got.size(); ++k) EXPECT_DOUBLE_EQ(got[k], c.volts[k]) << "input " << k + 1;
+  EXPECT_EQ(in.has_extra_inputs, c.model == Model::VM167);
+
+  // New counts reach the window through the board thread.
+  board->HoldInputs(VirtualBoard::Counts{0, 0, 0, 0, 0});
+  EXPECT_TRUE(Eventually([&] { return driver->ReadInputs().y_meas == 0.0; }));
+}
+
+TEST_P(UsbDriverTest, FirstPacketsBringTheBoardToAKnownState) {
+  auto driver = Driver();
+  ASSERT_EQ(driver->OpenBoard(OpenMode::AtStartup), 0);
+  const std::vector<Bytes> got = board->Received();
+  ASSERT_GE(got.size(), 1u);
+  if (GetParam().model == Model::K8055) {
+    EXPECT_EQ(got[0], (Bytes{0, 0, 0, 0, 0, 0, 0, 0})) << "reset";
+  } else {
+    ASSERT_GE(got.size(), 2u);
+    EXPECT_EQ(got[0], (Bytes{8, 0, 0})) << "line modes 0, 0";
+    EXPECT_EQ(got[1], (Bytes{1})) << "read all five inputs";
+  }
+}
+
+TEST_P(UsbDriverTest, OutputCountReachesTheBoardHeldToTheByte) {
+  auto driver = Driver();
+  ASSERT_EQ(driver->OpenBoard(OpenMode::AtStartup), 0);
+  const struct {
+    int32_t count;
+    int32_t on_board;
+  } cases[] = {{200, 200}, {0, 0}, {255, 255}, {357, 255}, {-51, 0}, {127, 127}};
+  for (const auto& c : cases) {
+    driver->WriteOutput(c.count);
+    EXPECT_TRUE(Eventually([&] { return board->OutputCount() == c.on_board; }))
+        << "count " << c.count << " gave " << board->OutputCount();
+  }
+  // Only the control output moves: the packet carries the others as 0.
+  driver->WriteOutput(255);
+  ASSERT_TRUE(Eventually([&] { return board->OutputCount() == 255; }));
+  const std::vector<Bytes> got = board->Received();
+  EXPECT_NE(std::find(got.begin(), got.end(), GetParam().output_255), got.end());
+}
+
+TEST_P(UsbDriverTest, NeitherCallWaitsForTheTransfer) {
+  // Every packet takes 300 ms: a call that waited on USB would find the
+  // board already set when it returns.
+  auto driver = Driver({.transfer_timeout = 2000ms, .round_period = 2ms, .silence_limit = 4000ms});
+  board->HoldInputs(GetParam().counts);
+  ASSERT_EQ(driver->OpenBoard(OpenMode::AtStartup), 0);
+  board->SetLatency(300ms);
+  driver->WriteOutput(200);
+  const BoardInputs in = driver->ReadInputs();
+  EXPECT_NE(board->OutputCount(), 200) << "WriteOutput returned only after the packet arrived";
+  EXPECT_DOUBLE_EQ(in.y_meas, GetParam().volts[0]) << "the newest input, at once";
+  EXPECT_TRUE(Eventually([&] { return board->OutputCount() == 200; }));
+}
+
+TEST_P(UsbDriverTest, MissingBoardOrNoPermissionFailsTheOpenWithItsReason) {
+  board->Unplug();
+  auto driver = Driver();
+  EXPECT_LT(driver->OpenBoard(OpenMode::AtStartup), 0);
+  EXPECT_EQ(driver->Fault(), BoardFault::NotFound);
+  EXPECT_STREQ(BoardStatusText(-1, driver->Fault()), "Not ok! (no board found)");
+  ExpectZeroInputs(*driver);
+  driver->WriteOutput(100);  // nothing to send it to, nothing breaks
+
+  board->Plug();
+  board->DenyAccess(true);
+  EXPECT_LT(driver->OpenBoard(OpenMode::Again), 0);
+  EXPECT_EQ(driver->Fault(), BoardFault::NoPermission);
+  EXPECT_STREQ(BoardStatusText(-1, driver->Fault()), "Not ok! (no permission: see README)");
+
+  board->DenyAccess(false);
+  EXPECT_EQ(driver->OpenBoard(OpenMode::Again), 0);
+  EXPECT_EQ(driver->Fault(), BoardFault::None);
+  EXPECT_TRUE(Eventually([&] { return board->OutputCount() == 100; })) << "the count handed over while closed";
+}
+
+TEST_P(UsbDriverTest, UnplugReadsZeroAndReplugWithRetryRecovers) {
+  const BoardCase& c = GetParam();
+  board->HoldInputs(c.counts);
+  auto driver = Driver();
+  ASSERT_EQ(driver->OpenBoard(OpenMode::AtStartup), 0);
+  driver->WriteOutput(180);
+  ASSERT_TRUE(Eventually([&] { return board->OutputCount() == 180; }));
+
+  board->Unplug();
+  ASSERT_TRUE(Eventually([&] { return driver->Fault() == BoardFault::Lost; }));
+  EXPECT_STREQ(BoardStatusText(0, driver->Fault()), "Not ok! (connection lost: double-click to retry)");
+  ExpectZeroInputs(*driver);
+  driver->WriteOutput(190);  // the tick goes on writing
+
+  // A retry while it is still out fails and says why.
+  EXPECT_LT(driver->OpenBoard(OpenMode::Again), 0);
+  EXPECT_EQ(driver->Fault(), BoardFault::NotFound);
+
+  board->Plug();  // it comes back with its outputs at 0
+  EXPECT_EQ(board->OutputCount(), 0);
+  ASSERT_EQ(driver->OpenBoard(OpenMode::Again), 0);
+  EXPECT_EQ(driver->Fault(), BoardFault::None);
+  EXPECT_DOUBLE_EQ(driver->ReadInputs().y_meas, c.volts[0]);
+  EXPECT_TRUE(Eventually([&] { return board->OutputCount() == 190; })) << "the newest count goes out again";
+}
+
+TEST_P(UsbDriverTest, BoardThatStopsAnsweringIsLost) {
+  // Transfers that all time out are not an unplug the bus reports, but a
+  // board that says nothing for long is of no use either.
+  auto driver = Driver({.transfer_timeout = 20ms, .round_period = 2ms, .silence_limit = 100ms});
+  ASSERT_EQ(driver->OpenBoard(OpenMode::AtStartup), 0);
+  board->SetLatency(50ms);
+  EXPECT_TRUE(Eventually([&] { return driver->Fault() == BoardFault::Lost; }));
+  ExpectZeroInputs(*driver);
+}
+
+TEST_P(UsbDriverTest, ClosingSetsTheOutputToZeroVolts) {
+  {
+    auto driver = Driver();
+    ASSERT_EQ(driver->OpenBoard(OpenMode::AtStartup), 0);
+    driver->WriteOutput(255);
+    ASSERT_TRUE(Eventually([&] { return board->OutputCount() == 255; }));
+  }
+  EXPECT_EQ(board->OutputCount(), 0) << "a heater must not stay on after the program";
+  EXPECT_EQ(board->Received().back(), GetParam().output_0);
+}
+
+TEST_P(UsbDriverTest, WindowAndBoardThreadsShareWithoutRaces) {
+  // Many ticks' worth of calls against a running board thread, a retry in
+  // the middle and an unplug at the end; the sanitizers watch the memory.
+  board->SetLatency(1ms);
+  auto driver = Driver();
+  ASSERT_EQ(driver->OpenBoard(OpenMode::AtStartup), 0);
+  double sum = 0;
+  for (int i = 0; i < 2000; ++i) {
+    driver->WriteOutput(i % 256);
+    sum += driver->ReadInputs().y_meas;
+    (void)driver->Fault();
+    if (i == 1000) {
+      ASSERT_EQ(driver->OpenBoard(OpenMode::Again), 0);
+    }
+    if (i % 100 == 0) std::this_thread::sleep_for(1ms);
+  }
+  board->Unplug();
+  EXPECT_TRUE(Eventually([&] { return driver->Fault() == BoardFault::Lost; }));
+  EXPECT_GE(sum, 0.0);
+}
+
+TEST(VM167DriverTest, SetsTheLineModesOnEveryOpenAfterStartUpOnly) {
+  auto board = VirtualBoard::Make(Model::VM167);
+  const auto modes = [&] {
+    int n = 0;
+    for (const Bytes& p : board->Received()) n += p == Bytes{8, 0, 0};
+    return n;
+  };
+  {
+    auto driver = MakeVM167Driver(board);
+    ASSERT_EQ(driver->OpenBoard(OpenMode::Again), 0);
+    EXPECT_EQ(modes(), 0) << "a retry without a start-up sets no modes";
+  }
+  auto driver = MakeVM167Driver(board);
+  ASSERT_EQ(driver->OpenBoard(OpenMode::AtStartup), 0);
+  ASSERT_EQ(driver->OpenBoard(OpenMode::Again), 0);
+  EXPECT_EQ(modes(), 2) << "a board opened again may have been replugged and forgotten them";
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, UsbDriverTest, ::testing::Values(kK8055, kVM167),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace pidlab::usb
