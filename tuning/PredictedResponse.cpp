@@ -159,7 +159,7 @@ std::array<std::string, kRuleColumns> RuleRowTexts(const RuleRow& row, char sep)
     for (int i = 4; i < kRuleColumns; ++i) c[i] = none;
     return c;
   }
-  c[4] = FigureText(p.reference.overshoot, sep);
+  c[4] = PercentText(p.reference.overshoot, sep);
   c[5] = p.reference.settling_time ? FigureText(*p.reference.settling_time, sep) : "not settled";
   c[6] = FigureText(p.reference.iae, sep);
   c[7] = FigureText(p.load_iae, sep);

@@ -150,6 +150,10 @@ std::string FigureText(double v, char decimal_sep) {
   return std::isfinite(v) ? FormatGeneral(v, 4, decimal_sep) : "out of range";
 }
 
+std::string PercentText(double v, char decimal_sep) {
+  return std::isfinite(v) ? FormatFixed(v, 7, 2, decimal_sep) : "out of range";
+}
+
 std::string FormatStepMetrics(const StepMetrics& m, int number, char sep, const MetricsOptions& o) {
   std::string text = "step " + std::to_string(number) + " at t = " + Num(m.t_step, sep) + " s";
   if (m.open_loop) {
@@ -171,8 +175,8 @@ std::string FormatStepMetrics(const StepMetrics& m, int number, char sep, const 
   line(("rise time " + pct(o.rise_low) + "-" + pct(o.rise_high) + " %").c_str(),
        m.rise_time ? Num(*m.rise_time, sep) + " s" : "not reached");
   line("peak", Num(m.peak, sep) + " V at " + Num(m.peak_time, sep) + " s");
-  line("overshoot", Num(m.overshoot, sep) + " %");
-  line("undershoot", Num(m.undershoot, sep) + " %");
+  line("overshoot", PercentText(m.overshoot, sep) + " %");
+  line("undershoot", PercentText(m.undershoot, sep) + " %");
   line(("settling time +-" + pct(o.settling_band) + " %").c_str(),
        m.settling_time ? Num(*m.settling_time, sep) + " s" : "not settled");
   line("steady-state error", m.steady_state_error ? Num(*m.steady_state_error, sep) + " V" : "no reference");

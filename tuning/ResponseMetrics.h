@@ -109,5 +109,7 @@ std::string FormatStepMetrics(const StepMetrics& m, int number, char decimal_sep
 // A number of the figures: 4 significant digits, or "out of range" if it is
 // not finite (which finite input never gives, but a text never says nan).
 std::string FigureText(double v, char decimal_sep);
+// A percentage: two decimals, so that rounding noise reads as 0.00.
+std::string PercentText(double v, char decimal_sep);
 
 }  // namespace pidlab

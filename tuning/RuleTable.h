@@ -21,6 +21,9 @@ struct RuleSet {
   std::vector<RuleProposal> rules;
 };
 
+// The name of the window's own rule (the c_K rule) beside the classic ones.
+inline constexpr const char* kWindowRuleName = "window rule";
+
 // In this order: Ziegler-Nichols step response, Chien-Hrones-Reswick 0 %
 // overshoot for set-point and for load, Cohen-Coon, AMIGO, SIMC PI with
 // tau_c = L, lambda PI with lambda = T. Refused with a box, like the window's
