@@ -2,15 +2,24 @@
 #   make run    installs what is missing, builds, starts pidlab-k8055
 #   make test   installs what is missing, builds with sanitizers, runs every test
 #   make bench  builds optimised and runs the benchmarks
+#   make deb    builds the Debian package build/deb/pidlab_<version>_amd64.deb and runs lintian on it
+#   make install  installs the release build under PREFIX (/usr/local)
+#   make screenshots  retakes the user guide's pictures of the window (docs/images)
 
 DEPS := cmake g++ make pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev \
-        libbenchmark-dev xvfb xauth fonts-liberation libusb-1.0-0-dev
+        libbenchmark-dev xvfb xauth fonts-liberation libusb-1.0-0-dev \
+        desktop-file-utils appstream man-db
 JOBS ?= $(shell nproc)
 TEST_DIR := build/test
 RELEASE_DIR := build/release
+# Only make deb and make screenshots need these.
+DEB_DEPS := dpkg-dev file lintian
+DEB_DIR := build/deb
+SCREENSHOT_DEPS := xvfb xauth xdotool imagemagick optipng fonts-liberation
+PREFIX ?= /usr/local
 AS_ROOT := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 
-.PHONY: all deps run test bench release test-build clean install-udev
+.PHONY: all deps run test bench release test-build clean install-udev deb install screenshots
 
 all: release
 
@@ -38,6 +47,26 @@ bench: release
 install-udev:
 	$(AS_ROOT) install -D -m 644 data/udev/60-pidlab-boards.rules /etc/udev/rules.d/60-pidlab-boards.rules
 	if command -v udevadm >/dev/null; then $(AS_ROOT) udevadm control --reload-rules && $(AS_ROOT) udevadm trigger; fi
+
+# The package is built from its own Release tree without tests, with Debian's
+# hardening flags; its dependencies come from dpkg-shlibdeps.
+deb: deps
+	@scripts/install-deps.sh $(DEB_DEPS)
+	cmake -S . -B $(DEB_DIR) -DCMAKE_BUILD_TYPE=Release -DPIDLAB_BUILD_TESTS=OFF -DPIDLAB_BUILD_BENCH=OFF \
+	  -DCMAKE_CXX_FLAGS="$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CPPFLAGS) $$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)"
+	cmake --build $(DEB_DIR) -j $(JOBS)
+	rm -f $(DEB_DIR)/pidlab_*.deb
+	cd $(DEB_DIR) && cpack -G DEB
+	lintian --fail-on error $(DEB_DIR)/pidlab_*.deb
+	@echo "Install it with: sudo apt-get install ./$$(ls $(DEB_DIR)/pidlab_*.deb)"
+
+install: release
+	$$([ -w "$(PREFIX)" ] || echo $(AS_ROOT)) cmake --install $(RELEASE_DIR) --prefix $(PREFIX)
+
+screenshots: release
+	@scripts/install-deps.sh $(SCREENSHOT_DEPS)
+	scripts/screenshots.sh $(RELEASE_DIR)
 
 clean:
 	rm -rf build

@@ -1,0 +1,63 @@
+# Where `cmake --install` puts the programs and everything a desktop needs to
+# find them: menu entries, icon, AppStream metainfo, manual pages, the udev
+# rule for the boards and the user guide. Paths follow GNUInstallDirs, so the
+# tree runs from any prefix; the Debian package uses /usr.
+include(GNUInstallDirs)
+
+# udev reads rules only from /usr/lib/udev/rules.d (the package's place) and
+# /etc/udev/rules.d; under another prefix the rule lands in the tree unread
+# and `make install-udev` puts it where udev looks.
+set(PIDLAB_UDEV_RULES_DIR "lib/udev/rules.d" CACHE STRING
+    "Folder of the boards' udev rule, relative to the install prefix or absolute")
+
+set(_data ${PROJECT_SOURCE_DIR}/data)
+
+install(TARGETS pidlab-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${_data}/udev/60-pidlab-boards.rules DESTINATION ${PIDLAB_UDEV_RULES_DIR})
+
+# Manual pages are installed compressed, as Debian's man-db expects them; the
+# two window programs share one page, reached through links.
+set(_man_out ${PROJECT_BINARY_DIR}/man)
+set(_man_pages pidlab-sim)
+if(PIDLAB_BUILD_UI)
+  list(APPEND _man_pages pidlab)
+endif()
+set(_man_gz "")
+foreach(page IN LISTS _man_pages)
+  add_custom_command(
+    OUTPUT ${_man_out}/${page}.1.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${_man_out}
+    COMMAND gzip -9 -n -c ${PROJECT_SOURCE_DIR}/man/${page}.1 > ${_man_out}/${page}.1.gz
+    DEPENDS ${PROJECT_SOURCE_DIR}/man/${page}.1
+    COMMENT "Compressing manual page ${page}.1"
+    VERBATIM)
+  list(APPEND _man_gz ${_man_out}/${page}.1.gz)
+endforeach()
+add_custom_target(pidlab_man ALL DEPENDS ${_man_gz})
+install(FILES ${_man_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# Debian wants the copyright and, for a package of its own making like this
+# one, the changelog compressed as changelog.gz beside the documentation.
+add_custom_command(
+  OUTPUT ${PROJECT_BINARY_DIR}/changelog.gz
+  COMMAND gzip -9 -n -c ${_data}/changelog > ${PROJECT_BINARY_DIR}/changelog.gz
+  DEPENDS ${_data}/changelog
+  VERBATIM)
+add_custom_target(pidlab_changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/changelog.gz)
+install(FILES ${_data}/copyright ${PROJECT_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/docs/guide.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/images DESTINATION ${CMAKE_INSTALL_DOCDIR}
+        FILES_MATCHING PATTERN "*.png")
+
+if(PIDLAB_BUILD_UI)
+  install(TARGETS pidlab-k8055 pidlab-vm167 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  foreach(program pidlab-k8055 pidlab-vm167)
+    file(MAKE_DIRECTORY ${_man_out})
+    file(CREATE_LINK pidlab.1.gz ${_man_out}/${program}.1.gz SYMBOLIC)
+    install(FILES ${_man_out}/${program}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endforeach()
+  install(FILES ${_data}/pidlab-k8055.desktop ${_data}/pidlab-vm167.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${_data}/org.pidlab.pidlab.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+  install(DIRECTORY ${_data}/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+endif()
