@@ -84,10 +84,14 @@ bool NonFinite(double v, std::string& out) {
 }
 
 // The value the short texts show: v taken to a 32-bit float and back. A value
-// beyond the float range would become infinite (and the conversion is
-// undefined in the language), so it is shown with its 64-bit value instead.
+// that rounds beyond the float range would become infinite (and the
+// conversion is undefined in the language), so it is shown with its 64-bit
+// value instead. Up to half a float unit above the largest float, rounding
+// still gives the largest float, so those values show it.
 double ThroughFloat(double v) {
-  if (std::fabs(v) > std::numeric_limits<float>::max()) return v;
+  constexpr double kHalfUnitAboveMax =
+      static_cast<double>(std::numeric_limits<float>::max()) + 0x1p103;  // exact in 64 bits
+  if (!(std::fabs(v) < kHalfUnitAboveMax)) return v;
   return static_cast<double>(static_cast<float>(v));
 }
 
@@ -150,6 +154,29 @@ std::string IntegerMessage(std::string_view text) {
 
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
+}
+
+// FormatReal rounds the largest double up to "1.79769313486232E308", which
+// lies above it. Such a text is read back as the largest double, so that every
+// text we write can be read again; a value beyond that rounding still
+// overflows. value_exp10 is E for a value 0.ddd x 10^E.
+bool WithinRoundedMax(const char* begin, const char* end, char decimal_sep, long long value_exp10) {
+  constexpr std::string_view kRoundedMax = "179769313486232";  // x 10^309 as 0.ddd
+  if (value_exp10 != 309) return false;
+  std::string_view digits_left = kRoundedMax;
+  bool significant = false;
+  for (const char* p = begin; p != end && *p != 'E' && *p != 'e'; ++p) {
+    if (*p == decimal_sep) continue;
+    if (*p != '0') significant = true;
+    if (!significant) continue;
+    if (digits_left.empty()) {
+      if (*p != '0') return false;  // a non-zero digit beyond the rounded maximum
+      continue;
+    }
+    if (*p != digits_left.front()) return *p < digits_left.front();
+    digits_left.remove_prefix(1);
+  }
+  return true;
 }
 
 }  // namespace
@@ -298,6 +325,9 @@ Parsed<double> ParseReal(std::string_view text, char decimal_sep) {
   const auto res = std::from_chars(conv_begin, conv_end, magnitude_value, std::chars_format::general);
   if (res.ec == std::errc::result_out_of_range && seen_nonzero && magnitude + exponent <= 0) {
     magnitude_value = 0.0;  // underflow: zero, keeping the sign below
+  } else if (res.ec == std::errc::result_out_of_range && WithinRoundedMax(number, end, decimal_sep,
+                                                                          magnitude + exponent)) {
+    magnitude_value = std::numeric_limits<double>::max();
   } else if (res.ec != std::errc() || res.ptr != conv_end || !std::isfinite(magnitude_value)) {
     r.message = FloatMessage(text);
     return r;

@@ -80,7 +80,7 @@ double SimulateStep(ControllerState& s, double u_in) {
   const double y_next = s.sim_phi * s.sim_x1 + s.sim_e2 * s.sim_y + s.sim_g0y * ud0 + s.sim_g1y * ud1;
 
   const double y_meas = Finite(Quantise(s.sim_y + Noise(s, s.sigma), s.quant), 0);
-  s.x = Quantise(s.sim_x1, s.quant);
+  s.x = Finite(Quantise(s.sim_x1, s.quant), 0);
   s.sim_x1 = Finite(x1_next, 0);
   s.sim_y = Finite(y_next, 0);
   return y_meas;

@@ -252,4 +252,8 @@ double UsedDeadTime(const ControllerState& s) {
   return s.tau_d * RuleH(s.h) + s.tau_frac;
 }
 
+double ShownDeadTime(const ControllerState& s) {
+  return s.tau_d >= kMaxDeadTimeSamples ? UsedDeadTime(s) : s.tau;
+}
+
 }  // namespace pidlab

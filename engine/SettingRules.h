@@ -86,5 +86,8 @@ ProcessEntries CurrentProcessEntries(const ControllerState& s);
 void SplitDeadTime(ControllerState& s);
 // Dead time the simulator actually applies: tau_d*h + tau_frac.
 double UsedDeadTime(const ControllerState& s);
+// The dead time the tau field shows: tau, or beyond the longest dead-time
+// line what is simulated instead of what was typed.
+double ShownDeadTime(const ControllerState& s);
 
 }  // namespace pidlab

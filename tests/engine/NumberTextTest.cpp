@@ -135,6 +135,12 @@ TEST(FormatGeneral, Texts) {
       {0.618, 16, "0.6179999709129334"},
       // Largest float; beyond it the 64-bit value is shown, not infinity.
       {3.4028234663852886e38, 9, "3.40282347E38"},
+      // Just above it, the 32-bit rounding still gives the largest float...
+      {std::nextafter(3.4028234663852886e38, 1e39), 7, "3.402823E38"},
+      {3.4028235677973366e38 - 1e23, 7, "3.402823E38"},
+      {-3.4028235e38, 7, "-3.402823E38"},
+      // ...from half a float unit above it on, the 64-bit value is shown.
+      {3.4028235677973366e38, 9, "3.40282357E38"},
       {1e39, 5, "1E39"},
       {-1.234567e300, 4, "-1.235E300"},
       // Below the float range the value becomes zero, shown without sign.
@@ -300,7 +306,7 @@ TEST(ParseReal, RejectsEverythingElseWithTheMessage) {
       // Overflow is an error, never an infinite value.
       {"1e400", '.'},
       {"-1e400", '.'},
-      {"1.7976931348623159e308", '.'},
+      {"1.79769313486233e308", '.'},  // beyond what 15-digit rounding of the largest double gives
       {"1" + std::string(400, '0'), '.'},
       {"1e99999999999999999999", '.'},
   };
@@ -418,6 +424,47 @@ TEST(FormatRealRoundTrip, FifteenDigitValuesReadBackExactly) {
       ASSERT_TRUE(back);
       EXPECT_EQ(*back.value, v15) << FormatReal(v15, sep);
     }
+  }
+}
+
+// Every text FormatReal writes must read back, also at the ends of the double
+// range, where 15-digit rounding lifts the largest double above itself.
+TEST(FormatRealRoundTrip, RangeEndsReadBack) {
+  constexpr double kMax = std::numeric_limits<double>::max();
+  const double cases[] = {kMax,
+                          -kMax,
+                          std::nextafter(kMax, 0.0),
+                          1.797693134862315e308,
+                          1.7976931348623149e308,
+                          std::numeric_limits<double>::denorm_min(),
+                          -std::numeric_limits<double>::denorm_min(),
+                          std::numeric_limits<double>::min(),
+                          9.99999999999999e307,
+                          1e308};
+  for (double v : cases) {
+    for (char sep : {'.', ','}) {
+      const std::string text = FormatReal(v, sep);
+      SCOPED_TRACE(text);
+      const auto back = ParseReal(text, sep);
+      ASSERT_TRUE(back) << back.message;
+      EXPECT_LE(std::fabs(*back.value - v), 5.2e-15 * std::fabs(v));
+      EXPECT_EQ(std::signbit(*back.value), std::signbit(v));
+      EXPECT_EQ(FormatReal(*back.value, sep), text);
+    }
+  }
+  EXPECT_EQ(*ParseReal("1.79769313486232E308", '.').value, kMax);
+  EXPECT_EQ(*ParseReal("-0,179769313486232e309", ',').value, -kMax);
+  EXPECT_EQ(*ParseReal("179769313486232000E291", '.').value, kMax);
+}
+
+// Only the rounding excess is taken as the largest double: true overflow is
+// still refused with the conversion message.
+TEST(ParseReal, RefusesOverflowBeyondTheRoundedMaximum) {
+  for (const char* text : {"1.79769313486233E308", "1.797693134862320001E308", "1.8E308", "1E309",
+                           "-1.79769313486232000000001e308", "17976931348623201E292"}) {
+    const auto r = ParseReal(text, '.');
+    EXPECT_FALSE(r) << text;
+    EXPECT_EQ(r.message, std::string("'") + text + "' is not a valid floating point value");
   }
 }
 

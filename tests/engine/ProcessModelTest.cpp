@@ -185,6 +185,17 @@ TEST(SimulateStep, LongDeadTimeStaysInsideTheLine) {
   EXPECT_GT(s->sim_x1, 0);  // the first input arrived after the dead time
 }
 
+// A huge gain with fine quantisation overflows inside Quantise; both measured
+// signals must still stay finite.
+TEST(SimulateStep, QuantisedOutputsStayFinite) {
+  auto s = Process(0.1, 1e303, 1, 2, 0);
+  s->quant = 24;
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_TRUE(std::isfinite(SimulateStep(*s, 5))) << i;
+    EXPECT_TRUE(std::isfinite(s->x)) << i;
+  }
+}
+
 TEST(Quantise, Examples) {
   struct Case {
     double value;
