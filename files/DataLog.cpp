@@ -1,8 +1,11 @@
 #include "files/DataLog.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -29,22 +32,27 @@ DataLogFile::~DataLogFile() {
 
 bool DataLogFile::Open(const std::string& path, LogLayout layout) {
   Close();
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  std::setvbuf(f, buffer_, _IOFBF, sizeof buffer_);
-  file_ = f;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  if (!buffer_) buffer_ = std::make_unique<char[]>(kLogBufferSize);
+  fd_ = fd;
   layout_ = layout;
   path_ = FullName(path);
   error_.clear();
   unflushed_ = 0;
+  written_ = 0;
+  used_ = 0;
   return true;
 }
 
 bool DataLogFile::WriteLine(const ControllerState& s) {
-  if (!file_ || !error_.empty()) return false;
+  if (fd_ < 0 || !error_.empty()) return false;
   const size_t n = FormatLogLine(s, layout_, line_);
-  errno = 0;
-  if (std::fwrite(line_, 1, n, file_) != n) return Fail(SystemReason(errno));
+  // Lines of extreme values can fill the buffer within the second: write
+  // out the whole lines it holds and start afresh.
+  if (used_ + n > kLogBufferSize && !WriteOut()) return false;
+  std::memcpy(buffer_.get() + used_, line_, n);
+  used_ += n;
   unflushed_ += s.h;
   // The slack absorbs rounding in the sum: ten lines at h = 0.1 make a second.
   if (unflushed_ < kLogFlushInterval - 1e-9) return true;
@@ -53,12 +61,30 @@ bool DataLogFile::WriteLine(const ControllerState& s) {
 
 bool DataLogFile::Flush() {
   unflushed_ = 0;
-  errno = 0;
-  if (std::fflush(file_) != 0) return Fail(SystemReason(errno));
+  if (!WriteOut()) return false;
   // A file deleted while open takes its writes without complaint and loses
   // them all at the close; tell the operator now instead.
   struct stat st {};
-  if (::fstat(::fileno(file_), &st) == 0 && st.st_nlink == 0) return Fail("the log file was removed");
+  if (::fstat(fd_, &st) == 0 && st.st_nlink == 0) return Fail("the log file was removed");
+  return true;
+}
+
+bool DataLogFile::WriteOut() {
+  size_t done = 0;
+  while (done < used_) {
+    const ssize_t r = ::write(fd_, buffer_.get() + done, used_ - done);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) {
+      const int err = r < 0 ? errno : 0;
+      // Leave no partial line behind (a full disk can take part of a write).
+      if (done > 0) (void)::ftruncate(fd_, written_);
+      used_ = 0;
+      return Fail(SystemReason(err));
+    }
+    done += static_cast<size_t>(r);
+  }
+  written_ += static_cast<off_t>(used_);
+  used_ = 0;
   return true;
 }
 
@@ -68,12 +94,11 @@ bool DataLogFile::Fail(std::string reason) {
 }
 
 bool DataLogFile::Close() {
-  if (!file_) return error_.empty();
+  if (fd_ < 0) return error_.empty();
   if (error_.empty()) Flush();
-  errno = 0;
-  // fclose writes out what a failed flush left in the buffer, or fails again.
-  if (std::fclose(file_) != 0) Fail(SystemReason(errno));
-  file_ = nullptr;
+  if (::close(fd_) != 0 && errno != EINTR) Fail(SystemReason(errno));
+  fd_ = -1;
+  used_ = 0;
   return error_.empty();
 }
 

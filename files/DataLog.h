@@ -5,8 +5,13 @@
 //
 // Flushing follows controller time: the buffered lines are written out once
 // they cover kLogFlushInterval seconds of samples (the sum of h over them), so
-// a crash or a power cut loses at most the last second of the record. The
-// tick reads no clock; the sampling timer never runs ahead of the wall clock
+// a crash or a power cut loses at most the last second of the record. Only
+// whole lines are ever written: the lines are collected in a buffer of our
+// own that holds a second of the longest ordinary line (ten fields) at the
+// shortest h, so each flush is one write; lines of extreme values that fill
+// it sooner are written out, still whole, before the next one is added. A
+// kill or a crash therefore never leaves a torn last line. The tick reads no
+// clock; the sampling timer never runs ahead of the wall clock
 // (missed ticks are dropped, not made up), so a second of samples never comes
 // sooner than a second of wall time. The same lines are flushed at the same
 // points on every run, which keeps the behaviour testable. Flushing every
@@ -21,7 +26,9 @@
 // Destroying the DataLogFile closes it, so a window closing while logging
 // loses no recorded line.
 
-#include <cstdio>
+#include <sys/types.h>
+
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,6 +40,9 @@ namespace pidlab {
 
 // Controller time, s, that the buffered lines may cover before they are flushed.
 constexpr double kLogFlushInterval = 1.0;
+// A second of ten-field lines at h = 1 ms is about 1000 x 110 bytes; the
+// buffer leaves room for values with several more integer digits.
+constexpr size_t kLogBufferSize = 256 * 1024;
 
 class DataLogFile {
  public:
@@ -43,7 +53,7 @@ class DataLogFile {
 
   // Creates or truncates path. False when it cannot be created.
   bool Open(const std::string& path, LogLayout layout);
-  bool IsOpen() const { return file_ != nullptr; }
+  bool IsOpen() const { return fd_ >= 0; }
   // The full name of the file (absolute), for the status line.
   const std::string& Path() const { return path_; }
 
@@ -61,17 +71,20 @@ class DataLogFile {
 
  private:
   bool Flush();
+  // Writes the buffered lines in one piece (more only if the system takes
+  // less); on failure the file is cut back to its last whole line.
+  bool WriteOut();
   bool Fail(std::string reason);
 
-  std::FILE* file_ = nullptr;
+  int fd_ = -1;
   LogLayout layout_ = LogLayout::TwoInputs;
   std::string path_;
   std::string error_;
   double unflushed_ = 0;  // controller time covered by the buffered lines, s
+  off_t written_ = 0;     // bytes of whole lines in the file
+  size_t used_ = 0;       // bytes of whole lines in buffer_
+  std::unique_ptr<char[]> buffer_;  // kLogBufferSize, allocated at Open
   char line_[kLogLineCapacity];
-  // Holds about a second of lines at h = 1 ms, so the file is written in
-  // one piece per flush rather than in stdio's default 4 KiB blocks.
-  char buffer_[1 << 16];
 };
 
 // Status line texts.

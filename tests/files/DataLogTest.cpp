@@ -124,6 +124,43 @@ TEST_F(DataLog, FlushesEverySecondOfSamples) {
   EXPECT_EQ(LineCount(OnDisk(path)), 1011u);
 }
 
+// A second of the longest ordinary lines (ten fields, values with several
+// integer digits) at the shortest h still reaches the file in one write.
+TEST_F(DataLog, ASecondOfTenFieldLinesIsOneWrite) {
+  ASSERT_TRUE(StartLog(s, log, path, LogLayout::FiveInputs));
+  s.h = 0.001;
+  s.t = 99999;
+  s.y_f = s.u = s.x = s.ref = s.y_d = s.xad3 = s.xad4 = s.xad5 = -4999.99999;
+  s.u_pwm = 5;
+  for (int i = 0; i < 999; ++i) ASSERT_TRUE(Tick());
+  EXPECT_EQ(OnDisk(path), "");
+  ASSERT_TRUE(Tick());
+  EXPECT_EQ(LineCount(OnDisk(path)), 1000u);
+}
+
+// Lines of extreme values fill the buffer within the second and are written
+// out early; the file still holds only whole lines after every write.
+TEST_F(DataLog, EarlyWritesHoldOnlyWholeLines) {
+  ASSERT_TRUE(StartLog(s, log, path, LogLayout::FiveInputs));
+  s.h = 0.001;
+  s.t = 1e300;  // about 300 digits a field
+  s.y_f = s.u = s.x = s.xad3 = s.xad4 = s.xad5 = -1e300;
+  size_t writes = 0;
+  std::uintmax_t last_size = 0;
+  for (int i = 0; i < 1000; ++i) {
+    ASSERT_TRUE(Tick());
+    const std::uintmax_t size = fs::file_size(path);
+    if (size == last_size) continue;
+    ++writes;
+    last_size = size;
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(-1, std::ios::end);
+    ASSERT_EQ(in.get(), '\n') << "after tick " << i;
+  }
+  EXPECT_GT(writes, 2u);
+  EXPECT_EQ(LineCount(OnDisk(path)), 1000u);
+}
+
 // The window owns the log; closing the window while logging closes the file.
 TEST_F(DataLog, DestroyingTheLogWritesOutEveryLine) {
   ASSERT_TRUE(StartLog(s, log, path, LogLayout::TwoInputs));
