@@ -22,8 +22,10 @@ PidProposal PolePlacement(double g, double a1, double a2, double wn, double zeta
   PidProposal p;
   p.K = ((2 * zeta * alfa + 1) * a2 * wn * wn - 1) / g;
   if (p.K == 0) return Refused(DesignRefusal("K is 0:", "no Ti, Td;", "change wn"));
-  p.Ti = f * (g * p.K) / (a2 * alfa * wn * wn * wn);
-  p.Td = f * ((2 * zeta + alfa) * a2 * wn - a1) / (g * p.K);
+  // The factor scales the finished quotients, as the design states them, so
+  // that the last digits agree with a hand calculation in that order.
+  p.Ti = f * ((g * p.K) / (a2 * alfa * wn * wn * wn));
+  p.Td = f * (((2 * zeta + alfa) * a2 * wn - a1) / (g * p.K));
   if (!std::isfinite(p.K) || !std::isfinite(p.Ti) || !std::isfinite(p.Td)) {
     return Refused(DesignRefusal("No finite", "K, Ti, Td:", "check the", "design"));
   }

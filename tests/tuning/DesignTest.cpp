@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "tuning/PolePlacement.h"
@@ -58,6 +59,24 @@ TEST(PolePlacement, ClosedLoopHasTheRequestedPoles) {
   EXPECT_NEAR((a1 + gK * p.Td) / a2, (2 * zeta + alfa) * wn, 1e-12);
   EXPECT_NEAR((1 + gK) / a2, (1 + 2 * zeta * alfa) * wn * wn, 1e-12);
   EXPECT_NEAR(gK / (a2 * p.Ti), alfa * wn * wn * wn, 1e-12);
+}
+
+// The factor scales the finished Ti and Td: the design with factor f is
+// exactly f times the design with factor 1, to the last digit.
+TEST(PolePlacement, TheFactorScalesTheFinishedDesign) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> value(0.1, 10);
+  for (int i = 0; i < 2000; ++i) {
+    const double g = value(rng), a1 = value(rng), a2 = value(rng), wn = value(rng), zeta = value(rng) / 5,
+                 alfa = value(rng), f = value(rng);
+    const PidProposal one = PolePlacement(g, a1, a2, wn, zeta, alfa, 1);
+    const PidProposal scaled = PolePlacement(g, a1, a2, wn, zeta, alfa, f);
+    ASSERT_EQ(one.ok, scaled.ok);
+    if (!one.ok) continue;
+    EXPECT_EQ(scaled.K, one.K);
+    EXPECT_EQ(scaled.Ti, f * one.Ti) << i;
+    EXPECT_EQ(scaled.Td, f * one.Td) << i;
+  }
 }
 
 TEST(PolePlacement, ZeroDivisorsAreRefused) {
