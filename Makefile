@@ -5,6 +5,7 @@
 #   make deb    builds the Debian package build/deb/pidlab_<version>_amd64.deb and runs lintian on it
 #   make install  installs the release build under PREFIX (/usr/local)
 #   make screenshots  retakes the user guide's pictures of the window (docs/images)
+#   make fuzz   installs clang if missing, runs every fuzz target for FUZZ_SECONDS (600) each
 
 DEPS := cmake g++ make pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev \
         libbenchmark-dev xvfb xauth fonts-liberation libusb-1.0-0-dev \
@@ -12,6 +13,9 @@ DEPS := cmake g++ make pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-d
 JOBS ?= $(shell nproc)
 TEST_DIR := build/test
 RELEASE_DIR := build/release
+# Only make fuzz needs these; the ordinary build never uses clang.
+FUZZ_DEPS := clang libclang-rt-dev
+FUZZ_SECONDS ?= 600
 # Only make deb and make screenshots need these.
 DEB_DEPS := dpkg-dev file lintian
 DEB_DIR := build/deb
@@ -19,7 +23,7 @@ SCREENSHOT_DEPS := xvfb xauth xdotool imagemagick optipng fonts-liberation
 PREFIX ?= /usr/local
 AS_ROOT := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 
-.PHONY: all deps run test bench release test-build clean install-udev deb install screenshots
+.PHONY: all deps run test bench fuzz release test-build clean install-udev deb install screenshots
 
 all: release
 
@@ -39,6 +43,10 @@ test-build: deps
 
 test: test-build
 	QT_QPA_PLATFORM=offscreen ctest --test-dir $(TEST_DIR) --output-on-failure -j $(JOBS)
+
+fuzz: deps
+	@scripts/install-deps.sh $(FUZZ_DEPS)
+	FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) scripts/fuzz.sh
 
 bench: release
 	@for b in $(RELEASE_DIR)/bench/bench_*; do echo "== $$b"; $$b; done

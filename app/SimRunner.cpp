@@ -189,7 +189,7 @@ std::string ApplySimParameterFile(ControllerState& s, SimEntries& entries, const
   before.Simulation = false;
   const ParameterLoadResult loaded = LoadParameterFile(s, path, kSep);
   if (!loaded) {
-    if (loaded.status == ParameterLoadStatus::CannotOpen) return path + ": " + loaded.message;
+    if (loaded.status != ParameterLoadStatus::NotANumber) return path + ": " + loaded.message;
     return path + ", key " + loaded.key + ": " + loaded.message;
   }
   s.Simulation = true;

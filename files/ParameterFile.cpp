@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <new>
 #include <optional>
 #include <string_view>
 
@@ -11,6 +10,7 @@
 #include "engine/ProcessModel.h"
 #include "engine/SettingRules.h"
 #include "files/FileMessages.h"
+#include "files/TextFile.h"
 
 namespace pidlab {
 
@@ -63,43 +63,6 @@ const KeyRule* FindKey(std::string_view key) {
     if (k.key == key) return &k;
   return nullptr;
 }
-
-// The whole file, or nothing when it cannot be opened or read (a directory
-// opens but does not read). Opened for reading only.
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return std::nullopt;
-  std::optional<std::string> content(std::in_place);
-  char chunk[4096];
-  try {
-    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) content->append(chunk, n);
-  } catch (const std::bad_alloc&) {
-    content.reset();  // a file larger than memory is no parameter set
-  }
-  if (std::ferror(f)) content.reset();
-  std::fclose(f);
-  return content;
-}
-
-// Tokens separated by any white space; line breaks carry no meaning.
-class Tokens {
- public:
-  explicit Tokens(std::string_view text) : text_(text) {}
-  std::optional<std::string_view> Next() {
-    while (pos_ < text_.size() && IsSpace(text_[pos_])) ++pos_;
-    if (pos_ == text_.size()) return std::nullopt;
-    const size_t begin = pos_;
-    while (pos_ < text_.size() && !IsSpace(text_[pos_])) ++pos_;
-    return text_.substr(begin, pos_ - begin);
-  }
-
- private:
-  static bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-  }
-  std::string_view text_;
-  size_t pos_ = 0;
-};
 
 ParameterLoadResult NotANumber(const KeyRule& k, std::string_view text, ExpectedNumber expected,
                                std::string message) {
@@ -176,14 +139,25 @@ bool SaveParameterFile(const ControllerState& s, const std::string& path, char d
 }
 
 ParameterLoadResult LoadParameterFile(ControllerState& s, const std::string& path, char decimal_sep) {
-  const std::optional<std::string> content = ReadWholeFile(path);
-  if (!content) {
-    ParameterLoadResult r;
-    r.status = ParameterLoadStatus::CannotOpen;
-    r.message = kFileNotOpenedMessage;
-    return r;
+  const TextFile file = ReadTextFile(path);
+  ParameterLoadResult r;
+  switch (file.status) {
+    case TextFile::Status::Read:
+      return ApplyParameterText(s, file.text, decimal_sep);
+    case TextFile::Status::NotOpened:
+      r.status = ParameterLoadStatus::CannotOpen;
+      r.message = kFileNotOpenedMessage;
+      break;
+    case TextFile::Status::TooLarge:
+      r.status = ParameterLoadStatus::TooLarge;
+      r.message = kFileTooLargeMessage;
+      break;
   }
-  Tokens tokens(*content);
+  return r;
+}
+
+ParameterLoadResult ApplyParameterText(ControllerState& s, std::string_view text, char decimal_sep) {
+  TextTokens tokens(text);
   for (;;) {
     const std::optional<std::string_view> key = tokens.Next();
     if (!key) break;

@@ -17,6 +17,7 @@
 // failing one stays applied.
 
 #include <string>
+#include <string_view>
 
 #include "engine/ControllerState.h"
 
@@ -31,6 +32,7 @@ bool SaveParameterFile(const ControllerState& s, const std::string& path, char d
 enum class ParameterLoadStatus {
   Loaded,      // every pair applied, dead time split, model discretised, t = t_plot = 0
   CannotOpen,  // missing, unreadable or not a file: the state is unchanged
+  TooLarge,    // more than 1 MiB (kMaxTextFileBytes): refused unread, the state is unchanged
   NotANumber,  // a value failed to convert: pairs before it stay applied, none after
 };
 
@@ -41,14 +43,14 @@ struct ParameterLoadResult {
   std::string key;   // NotANumber: the key of the failing pair
   std::string text;  // NotANumber: its value text, whole
   ExpectedNumber expected = ExpectedNumber::Real;
-  // Empty when loaded; else the message box text: kFileNotOpenedMessage, or the
-  // conversion message ("'x' is not a valid integer value").
+  // Empty when loaded; else the message box text: kFileNotOpenedMessage,
+  // kFileTooLargeMessage, or the conversion message ("'x' is not a valid integer value").
   std::string message;
   explicit operator bool() const { return status == ParameterLoadStatus::Loaded; }
 };
 
-// Reads path (opened for reading only, so a write-protected set loads) and
-// applies its pairs in order:
+// Reads path (opened for reading only, so a write-protected set loads; more
+// than 1 MiB is refused unread) and applies its pairs in order:
 //   K, Ti      through SetK / SetTi: the integral part K*I_state/Ti keeps its value
 //   h          max(0.001, v), then To = max(To, h) with the To held at that moment
 //   ref_per    the real value truncated toward zero
@@ -59,6 +61,10 @@ struct ParameterLoadResult {
 // of any length are read whole. After the last pair: SplitDeadTime, Discretise,
 // t = 0 and t_plot = 0. Integral state, filters and the step test stay.
 ParameterLoadResult LoadParameterFile(ControllerState& s, const std::string& path, char decimal_sep);
+
+// The same on a file's text already read: the pairs and the steps after the
+// last pair (never CannotOpen or TooLarge).
+ParameterLoadResult ApplyParameterText(ControllerState& s, std::string_view text, char decimal_sep);
 
 // The switches as they were before a load.
 struct SwitchesBefore {

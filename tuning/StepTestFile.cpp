@@ -2,8 +2,11 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 #include "engine/NumberText.h"
+#include "files/TextFile.h"
 
 namespace pidlab {
 namespace {
@@ -13,43 +16,18 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-bool IsSpace(int c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
 // A number text is at most a few dozen characters; anything this long is not
-// one, and keeping all of it would only blow up the message that quotes it.
+// one, and quoting all of it would only blow up the message.
 constexpr size_t kMaxToken = 256;
 
-class TokenReader {
- public:
-  explicit TokenReader(std::FILE* f) : f_(f) {}
-
-  // The next token, false at the end of the file or on a read error.
-  bool Next(std::string& token) {
-    token.clear();
-    int c;
-    while ((c = std::getc(f_)) != EOF && IsSpace(c)) {
-    }
-    bool cut = false;
-    for (; c != EOF && !IsSpace(c); c = std::getc(f_)) {
-      if (token.size() < kMaxToken) {
-        token.push_back(static_cast<char>(c));
-      } else {
-        cut = true;
-      }
-    }
-    // The dots make the shortened text fail to parse with either separator,
-    // and the message then shows where it was cut.
-    if (cut) token += "...";
-    return !token.empty();
-  }
-
-  bool Failed() const { return std::ferror(f_) != 0; }
-
- private:
-  std::FILE* f_;
-};
+// An overlong token as the conversion message quotes it: its first kMaxToken
+// characters and dots, which make the cut text fail with either separator and
+// show where it was cut.
+std::string Cut(std::string_view token) {
+  std::string cut(token.substr(0, kMaxToken));
+  cut += "...";
+  return cut;
+}
 
 }  // namespace
 
@@ -78,33 +56,34 @@ std::string SaveStepTestFile(const std::string& path, std::span<const StepTestSa
 }
 
 StepTestLoad LoadStepTestFile(const std::string& path, ControllerState& s, char decimal_sep) {
+  const TextFile file = ReadTextFile(path);
   StepTestLoad r;
-  std::FILE* raw = std::fopen(path.c_str(), "r");
-  if (!raw) {
-    r.status = StepTestLoad::Status::NotOpened;
-    r.message = kFileNotOpenedMessage;
-    return r;
+  switch (file.status) {
+    case TextFile::Status::Read:
+      return LoadStepTestText(file.text, s, decimal_sep);
+    case TextFile::Status::NotOpened:
+      r.status = StepTestLoad::Status::NotOpened;
+      r.message = kFileNotOpenedMessage;
+      break;
+    case TextFile::Status::TooLarge:
+      r.status = StepTestLoad::Status::TooLarge;
+      r.message = kFileTooLargeMessage;
+      break;
   }
-  File f(raw);
-  // A name that opens but cannot be read (a directory, for one) is refused
-  // like one that does not open, before the record is touched.
-  const int first = std::getc(f.get());
-  if (std::ferror(f.get())) {
-    r.status = StepTestLoad::Status::NotOpened;
-    r.message = kFileNotOpenedMessage;
-    return r;
-  }
-  if (first != EOF) std::ungetc(first, f.get());
-  TokenReader reader(f.get());
+  return r;
+}
+
+StepTestLoad LoadStepTestText(std::string_view text, ControllerState& s, char decimal_sep) {
+  StepTestLoad r;
+  TextTokens tokens(text);
   s.st_n = 0;
-  std::string token[3];
+  std::string_view token[3];
   for (;;) {
     int got = 0;
-    while (got < 3 && reader.Next(token[got])) ++got;
-    if (reader.Failed()) {
-      r.status = StepTestLoad::Status::Failed;
-      r.message = "The file could not be read";
-      return r;
+    for (; got < 3; ++got) {
+      const std::optional<std::string_view> next = tokens.Next();
+      if (!next) break;
+      token[got] = *next;
     }
     if (got < 3) break;  // the end, possibly after an incomplete entry
     if (s.st_n >= kStepTestCapacity) {
@@ -113,7 +92,8 @@ StepTestLoad LoadStepTestFile(const std::string& path, ControllerState& s, char 
     }
     double v[3];
     for (int k = 0; k < 3; ++k) {
-      Parsed<double> p = ParseReal(token[k], decimal_sep);
+      const std::string_view t = token[k];
+      Parsed<double> p = t.size() <= kMaxToken ? ParseReal(t, decimal_sep) : ParseReal(Cut(t), decimal_sep);
       if (!p) {
         r.status = StepTestLoad::Status::Failed;
         r.message = p.message;

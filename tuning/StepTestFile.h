@@ -6,6 +6,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "engine/ControllerState.h"
 #include "files/FileMessages.h"
@@ -31,18 +32,23 @@ struct StepTestLoad {
   enum class Status {
     Loaded,     // the record holds the file's entries; run the stop-and-analyse operation
     NotOpened,  // message is kFileNotOpenedMessage; the record is unchanged
-    Failed,     // a token is not a number (ParseReal's message) or the file could not be
-                // read: the entries converted before it are the record, no analysis
+    TooLarge,   // more than 1 MiB: message is kFileTooLargeMessage; the record is unchanged
+    Failed,     // a token is not a number (ParseReal's message): the entries
+                // converted before it are the record, no analysis
   };
   Status status = Status::Loaded;
   std::string message;
   bool left_out = false;  // Loaded with more than 10000 entries: show kStepTestLeftOutMessage
 };
 
-// "Load ST" after the dialog. The file is opened for reading only. The record
-// (st_data, st_n) is replaced by the file's entries, at most the first 10000;
-// a last group of one or two tokens is ignored. Nothing else in the state
-// changes: a running test keeps running until the analysis stops it.
+// "Load ST" after the dialog. The file is opened for reading only and read
+// whole before the record is touched; more than 1 MiB is refused unread. The
+// record (st_data, st_n) is replaced by the file's entries, at most the first
+// 10000; a last group of one or two tokens is ignored. Nothing else in the
+// state changes: a running test keeps running until the analysis stops it.
 StepTestLoad LoadStepTestFile(const std::string& path, ControllerState& s, char decimal_sep);
+
+// The same on a file's text already read (never NotOpened or TooLarge).
+StepTestLoad LoadStepTestText(std::string_view text, ControllerState& s, char decimal_sep);
 
 }  // namespace pidlab

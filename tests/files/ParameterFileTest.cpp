@@ -295,6 +295,26 @@ TEST_F(ParameterFile, FilesThatCannotBeOpened) {
   EXPECT_FALSE(SaveParameterFile(s, "/dev/full", '.'));  // created, but the lines do not fit
 }
 
+// A set is a few hundred bytes. Beyond 1 MiB a file is refused unread, and a
+// device that never ends is refused once the bound is passed.
+TEST_F(ParameterFile, FilesOverOneMebibyteAreRefusedUnread) {
+  std::string text = "K 4\n";
+  text.resize(size_t{1} << 20, ' ');  // exactly 1 MiB still loads
+  ASSERT_TRUE(Load(text));
+  EXPECT_EQ(s.K, 4);
+
+  s.t = 9;
+  std::string larger = "K 5\n";
+  larger.resize((size_t{1} << 20) + 1, ' ');
+  for (const std::string& path : {Write(larger, "larger.txt"), std::string("/dev/zero")}) {
+    const ParameterLoadResult res = LoadParameterFile(s, path, '.');
+    EXPECT_EQ(res.status, ParameterLoadStatus::TooLarge) << path;
+    EXPECT_EQ(res.message, "The file is larger than 1 MiB");
+    EXPECT_EQ(s.K, 4);
+    EXPECT_EQ(s.t, 9);
+  }
+}
+
 // Loading must not ask for write access: a set on a write-protected share
 // loads. Root may write anywhere, so as root the load runs in a child that
 // has given up root first.

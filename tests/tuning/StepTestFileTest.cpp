@@ -180,5 +180,24 @@ TEST_F(StepTestFileTest, BadNumbersAndUnreadableFiles) {
             "The file could not be opened");
 }
 
+// A full record takes well under 1 MiB. A larger file is refused before the
+// record is touched, and a device that never ends once the bound is passed.
+TEST_F(StepTestFileTest, FilesOverOneMebibyteAreRefusedUnread) {
+  std::string text = "0 0 0\n1 1 1\n";
+  text.resize(size_t{1} << 20, '\n');  // exactly 1 MiB still loads
+  ASSERT_EQ(LoadStepTestFile(Write("full.txt", text), *s, '.').status, StepTestLoad::Status::Loaded);
+  ASSERT_EQ(s->st_n, 2);
+
+  text += '\n';
+  for (const std::string& path : {Write("larger.txt", text), std::string("/dev/zero")}) {
+    const StepTestLoad load = LoadStepTestFile(path, *s, '.');
+    EXPECT_EQ(load.status, StepTestLoad::Status::TooLarge) << path;
+    EXPECT_EQ(load.message, "The file is larger than 1 MiB");
+    EXPECT_EQ(s->st_n, 2);
+    EXPECT_EQ(s->st_data[1].t, 1);
+  }
+}
+
+
 }  // namespace
 }  // namespace pidlab
