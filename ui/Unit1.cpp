@@ -103,7 +103,7 @@ QString TForm1::Num(double v) const {
 
 void TForm1::StartUp() {
   ControllerState& s = *state_;
-  InitEdit->setText(BoardStatusText(board_->OpenBoard(OpenMode::AtStartup)));
+  OpenBoardAndShow(OpenMode::AtStartup);
 
   s.bar_bottom = refBar->y() + kBarTrack;
   SetRefBar();
@@ -167,9 +167,6 @@ void TForm1::Timer1Timer() {
   in_tick_ = false;
 }
 
-void TForm1::InitEditDblClick() {
-  InitEdit->setText(BoardStatusText(board_->OpenBoard(OpenMode::Again)));
-}
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   if (watched == InitEdit && event->type() == QEvent::MouseButtonDblClick) {

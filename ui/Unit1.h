@@ -112,6 +112,7 @@ class TForm1 : public QWidget {
   SampleTimer* Timer1;
   QTimer* Timer2;
   QTimer* PID_Bar;
+  QTimer* BoardWatch = nullptr;  // a few times a second: is the board still there?
   QMenu *PIDcolorMenu, *zPlotMenu, *PlotXMenu;
 
  public slots:
@@ -119,6 +120,7 @@ class TForm1 : public QWidget {
   void Timer2Timer();
   void PID_BarTimer();
   void InitEditDblClick();
+  void CheckBoardStatus();  // InitEdit follows a board lost since it opened
   void refBar1MouseDown(int y);
   void PIDbarButtonClick();
   void PlotOnOffClick();
@@ -261,6 +263,8 @@ class TForm1 : public QWidget {
 
   std::unique_ptr<pidlab::ControllerState> state_;
   std::unique_ptr<pidlab::Board> board_;
+  int32_t board_open_result_ = -1;  // of the last OpenBoard (Unit1Board.cpp)
+  void OpenBoardAndShow(pidlab::OpenMode mode);
   std::unique_ptr<pidlab::StripChart> chart_;
   std::unique_ptr<Hooks> hooks_;
   ProgramVariant variant_;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,6 +44,10 @@ struct BoardCase {
   Bytes output_255;           // the packet that sets the control output to 255
   Bytes output_0;
 };
+
+void PrintTo(const BoardCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const BoardCase kK8055 = {Model::K8055, "K8055", &MakeK8055Driver, {51, 255, 0, 0, 0}, {1.0, 5.0},
                           {5, 0, 0, 255, 0, 0, 0, 0}, {5, 0, 0, 0, 0, 0, 0, 0}};
