@@ -3,17 +3,23 @@
 #include <memory>
 
 #include "engine/SettingRules.h"
+#include "tuning/PredictedResponse.h"
+#include "tuning/RuleTable.h"
 #include "tuning/StepAnalysis.h"
 #include "tuning/StepTestFile.h"
 
 namespace pidlab {
 
 const char* const kAnalyseUsage =
-    "usage: pidlab-sim --analyse FILE [name=value]...\n"
+    "usage: pidlab-sim --analyse FILE [--rules] [name=value]...\n"
     "Reads a step test file, identifies k0, L, T and T63 as \"Stop steptest\" does and\n"
     "prints the four lines of the step-test box, then the tuning rule's K=, Ti=, Td=.\n"
+    "With --rules, then a table of the window's rule and the classic rules (Ziegler-\n"
+    "Nichols, CHR, Cohen-Coon, AMIGO, SIMC, lambda) with the predicted overshoot,\n"
+    "settling time and IAE of a unit reference step and of a unit load step, from\n"
+    "the model run in the loop with the h and N in force.\n"
     "Settings, by field name (the window's start values otherwise):\n"
-    "  reals    lev1 lev2 c_h h step c_K sig a_load a_d e_d f_aggr\n"
+    "  reals    lev1 lev2 c_h h N step c_K sig a_load a_d e_d f_aggr\n"
     "  integers Kc_appr_mode (0, 1 or 2)\n"
     "  flags    auto_a_load (0 or 1)\n"
     "Exit status: 0 done, 1 no model or no proposal (the reason on stderr),\n"
@@ -41,6 +47,8 @@ Parsed<AnalyseOptions> ParseAnalyseArguments(const std::vector<std::string>& arg
     const size_t eq = a.find('=');
     if (a == "--help" || a == "-h") {
       o.help = true;
+    } else if (a == "--rules") {
+      o.rules = true;
     } else if (a == "--analyse") {
       if (have_file) return {std::nullopt, "--analyse takes one file"};
       if (i + 1 >= args.size()) return {std::nullopt, "--analyse needs a file"};
@@ -83,11 +91,13 @@ std::string ApplyAnalyseSetting(ControllerState& s, AnalyseFields& fields, const
   if (name == "a_d") target = &s.a_d;
   if (name == "e_d") target = &s.e_d;
   if (name == "f_aggr") target = &s.f_aggr;
-  if (!target && name != "h") return "unknown setting '" + name + "'";
+  if (!target && name != "h" && name != "N") return "unknown setting '" + name + "'";
   Parsed<double> v = ParseReal(setting.value, kSep);
   if (!v) return v.message;
   if (target) {
     *target = *v.value;
+  } else if (name == "N") {
+    SetN(s, *v.value);  // the derivative filter of the predicted responses
   } else {
     SetH(s, *v.value);  // the sampling period in force, through its rule
   }
@@ -128,11 +138,24 @@ AnalyseOutcome RunAnalyse(const AnalyseOptions& options) {
   if (!tuning.pid.ok) {
     r.exit_code = 1;
     r.notes.push_back(where + tuning.pid.box.Joined());
-    return r;
+    if (!options.rules) return r;
+  } else {
+    r.out += "K=" + FormatReal(tuning.pid.K, kSep) + "\n";
+    r.out += "Ti=" + FormatReal(tuning.pid.Ti, kSep) + "\n";
+    r.out += "Td=" + FormatReal(tuning.pid.Td, kSep) + "\n";
   }
-  r.out += "K=" + FormatReal(tuning.pid.K, kSep) + "\n";
-  r.out += "Ti=" + FormatReal(tuning.pid.Ti, kSep) + "\n";
-  r.out += "Td=" + FormatReal(tuning.pid.Td, kSep) + "\n";
+  if (options.rules) {
+    const RuleSet classic = ClassicRules(s->k0, s->L, s->T);
+    if (!classic.ok) {
+      r.exit_code = 1;
+      r.notes.push_back(where + classic.box.Joined());
+      return r;
+    }
+    std::vector<RuleProposal> rules;
+    if (tuning.pid.ok) rules.push_back({kWindowRuleName, tuning.pid.K, tuning.pid.Ti, tuning.pid.Td});
+    rules.insert(rules.end(), classic.rules.begin(), classic.rules.end());
+    r.out += "\n" + FormatRuleTable(PredictRules(s->k0, s->L, s->T, rules, {s->h, s->N}), kSep);
+  }
   return r;
 }
 

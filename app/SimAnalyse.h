@@ -17,13 +17,14 @@ namespace pidlab {
 struct AnalyseOptions {
   std::string file;
   std::vector<SimSetting> settings;  // applied in order before the file is read
+  bool rules = false;                // --rules: the rule table with predicted responses after the proposal
   bool help = false;
 };
 
 // True when the arguments ask for --analyse (anywhere among them).
 bool WantsAnalyse(const std::vector<std::string>& args);
 
-// Parses the arguments after the program name: "--analyse FILE" and name=value.
+// Parses the arguments after the program name: "--analyse FILE", "--rules" and name=value.
 Parsed<AnalyseOptions> ParseAnalyseArguments(const std::vector<std::string>& args);
 
 // The fields the analysis and the tuning read besides the state.
@@ -39,7 +40,7 @@ struct AnalyseOutcome {
   // 0: model and proposal printed; 1: the record gave no model or the model no
   // proposal (the reason is in notes); 2: a setting or the file failed.
   int exit_code = 0;
-  std::string out;                 // the four box lines, then K=, Ti=, Td=
+  std::string out;  // the four box lines, then K=, Ti=, Td=; with --rules a blank line and the table
   std::vector<std::string> notes;  // messages for stderr, one line each, no line end
 };
 

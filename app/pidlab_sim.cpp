@@ -1,11 +1,13 @@
 // pidlab-sim: the PID loop on the simulated process, without a window; with
-// --analyse, the analysis and tuning of a recorded step test.
+// --analyse, the analysis and tuning of a recorded step test; with
+// --stepinfo, the response figures of a recorded or simulated run.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/SimAnalyse.h"
 #include "app/SimRunner.h"
+#include "app/SimStepInfo.h"
 
 namespace {
 
@@ -27,10 +29,29 @@ int Analyse(const std::vector<std::string>& args) {
   return outcome.exit_code;
 }
 
+int StepInfo(const std::vector<std::string>& args) {
+  auto options = pidlab::ParseStepInfoArguments(args);
+  if (!options) {
+    std::fputs(("pidlab-sim: " + options.message + "\n").c_str(), stderr);
+    std::fputs(pidlab::kStepInfoUsage, stderr);
+    return 2;
+  }
+  if (options.value->help) {
+    std::fputs(pidlab::kStepInfoUsage, stdout);
+    return 0;
+  }
+  const pidlab::StepInfoOutcome outcome = pidlab::RunStepInfo(*options.value);
+  std::fwrite(outcome.out.data(), 1, outcome.out.size(), stdout);
+  for (const std::string& note : outcome.notes) std::fputs(("pidlab-sim: " + note + "\n").c_str(), stderr);
+  if (std::fflush(stdout) != 0) return 2;
+  return outcome.exit_code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (pidlab::WantsStepInfo(args)) return StepInfo(args);
   if (pidlab::WantsAnalyse(args)) return Analyse(args);
   auto options = pidlab::ParseSimArguments(args);
   auto fail = [](const std::string& msg) {
@@ -43,6 +64,8 @@ int main(int argc, char** argv) {
     std::fputs(pidlab::kSimUsage, stdout);
     std::fputs("\n", stdout);
     std::fputs(pidlab::kAnalyseUsage, stdout);
+    std::fputs("\n", stdout);
+    std::fputs(pidlab::kStepInfoUsage, stdout);
     return 0;
   }
   static char buffer[1 << 16];
