@@ -1,6 +1,7 @@
 #include "ui/Indicators.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "engine/NumberText.h"
@@ -88,6 +89,14 @@ std::array<std::string, 13> VarListLines(const ControllerState& s, const TickVal
       " Td = " + G(s.Td, 5) + "           T1=" + G(s.T1, 4),
       " N = " + G(s.N, 4) + "   h = " + G(s.h, 5) + "   T2=" + G(s.T2, 4),
   };
+}
+
+std::string MissedTicksLine(uint64_t missed, uint64_t served, char sep) {
+  char count[24];
+  const auto end = std::to_chars(count, count + sizeof count, missed).ptr;
+  const double due = static_cast<double>(missed) + static_cast<double>(served);
+  const double pct = due > 0 ? 100 * static_cast<double>(missed) / due : 0;
+  return "missed = " + std::string(count, end) + " (" + FormatFixed(pct, 5, 1, sep) + " %)";
 }
 
 }  // namespace pidlab

@@ -3,6 +3,7 @@
 // so that a test calls them directly.
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "engine/ControllerState.h"
@@ -51,5 +52,10 @@ Colour SatLampColour(const ControllerState& s);
 
 // The 13 lines of the variable list for the tick just run.
 std::array<std::string, 13> VarListLines(const ControllerState& s, const TickValues& tv, char decimal_sep);
+
+// The list's line about lost ticks, "missed = N (x.x %)": N sampling periods
+// that passed without a tick, and their share of all that fell due (served
+// and missed), in percent with one decimal.
+std::string MissedTicksLine(uint64_t missed, uint64_t served, char decimal_sep);
 
 }  // namespace pidlab

@@ -15,10 +15,7 @@ SampleTimer::SampleTimer(QObject* parent) : QObject(parent) {
   } else {
     fallback_ = std::make_unique<QTimer>();
     fallback_->setTimerType(Qt::PreciseTimer);
-    connect(fallback_.get(), &QTimer::timeout, this, [this] {
-      ++served_;
-      emit timeout();
-    });
+    connect(fallback_.get(), &QTimer::timeout, this, [this] { Serve(1); });
   }
 }
 
@@ -62,6 +59,11 @@ void SampleTimer::OnReadable() {
   uint64_t expirations = 0;
   const ssize_t n = ::read(fd_, &expirations, sizeof expirations);
   if (n != static_cast<ssize_t>(sizeof expirations) || expirations == 0) return;  // EAGAIN: nothing due
+  Serve(expirations);
+}
+
+void SampleTimer::Serve(uint64_t expirations) {
+  if (expirations == 0) return;
   ++served_;
   missed_ += expirations - 1;
   emit timeout();

@@ -28,6 +28,11 @@ class SampleTimer : public QObject {
   uint64_t MissedTicks() const { return missed_; }
   uint64_t ServedTicks() const { return served_; }
 
+  // What the timer does when its clock reports `expirations` periods elapsed
+  // since it was last served: one tick, the rest counted as missed. Tests call
+  // it in the clock's place to report misses.
+  void Serve(uint64_t expirations);
+
  signals:
   void timeout();
 

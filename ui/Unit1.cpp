@@ -14,6 +14,7 @@
 #include "engine/SettingRules.h"
 #include "files/DataLog.h"
 #include "ui/ChartWidget.h"
+#include "ui/FramePacer.h"
 #include "ui/Indicators.h"
 #include "ui/StripChart.h"
 
@@ -49,16 +50,16 @@ class TForm1::Hooks final : public TickHooks {
   explicit Hooks(TForm1& w) : w_(w) {}
 
   void ShowMeasurement(ControllerState& s, const TickValues&) override {
-    SetFieldText(w_.yEdit, "y = " + w_.Num(s.y_f));
+    w_.ShowReadOut(w_.yEdit, "y = " + w_.Num(s.y_f));
   }
   void ReferenceBarStep(ControllerState& s, const TickValues&) override {
-    SetFieldText(w_.refEdit, w_.Num(s.ref));
+    w_.ShowReadOut(w_.refEdit, w_.Num(s.ref));
     w_.refBar->SetColour(s.ref_color);
     w_.refBar->SetTextColour(s.ref_color);
     w_.SetRefBar();
   }
   void ShowControl(ControllerState& s, const TickValues&) override {
-    SetFieldText(w_.uEdit, "u = " + w_.Num(s.u));
+    w_.ShowReadOut(w_.uEdit, "u = " + w_.Num(s.u));
   }
   void IndicatorStep(ControllerState& s, const TickValues&) override {
     pidlab::IndicatorStep(s);
@@ -88,6 +89,7 @@ TForm1::TForm1(std::unique_ptr<Board> board, const ProgramVariant& variant, QWid
   setObjectName("Form1");
   setWindowTitle("Form1");
   BuildLayout();
+  pacer_ = new FramePacer(this);
   BuildMenus();
   WireControls();
   setFixedSize(767, 611);

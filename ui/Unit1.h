@@ -25,6 +25,7 @@
 #include "ui/SampleTimer.h"
 
 class ChartWidget;
+class FramePacer;
 namespace pidlab {
 class StripChart;
 class DataLogFile;
@@ -51,6 +52,8 @@ class TForm1 : public QWidget {
   pidlab::ControllerState& State() { return *state_; }
   char DecimalSeparator() const { return decimal_sep_; }
   pidlab::StripChart& Chart() { return *chart_; }
+  // Holds the window's repaints to one a frame (Unit1Display.cpp).
+  FramePacer& Pacer() { return *pacer_; }
   // Number text with the operator's decimal separator.
   QString Num(double v) const;
 
@@ -198,6 +201,11 @@ class TForm1 : public QWidget {
   void ApplyBarColors();
   void ClearChart();
   void UpdateVarList(const pidlab::TickValues& tv);
+  // A read-out written by the tick; a text that did not change is not set again.
+  void ShowReadOut(QLineEdit* field, const QString& text);
+  // The lost-tick count of the variable list starts again from 0.
+  void ClearMissedTicks();
+  void ShowMissedLine(const QString& text);  // empty: no such line
   void ShowValue(QLineEdit* field, double v);
   void RefreshParameterFields();
   bool ApplyControllerFields();
@@ -267,6 +275,9 @@ class TForm1 : public QWidget {
   void OpenBoardAndShow(pidlab::OpenMode mode);
   std::unique_ptr<pidlab::StripChart> chart_;
   std::unique_ptr<Hooks> hooks_;
+  FramePacer* pacer_ = nullptr;
+  // The sampling timer's counts when the lost-tick count last started again.
+  uint64_t served_base_ = 0, missed_base_ = 0;
   ProgramVariant variant_;
   char decimal_sep_ = '.';
   bool in_tick_ = false;

@@ -36,6 +36,7 @@ void TForm1::tzeroButtonClick() {
   state_->t = 0;
   state_->t_plot = 0;
   ClearChart();
+  ClearMissedTicks();
 }
 
 void TForm1::tscaleButtonClick() {
@@ -47,6 +48,7 @@ void TForm1::tscaleButtonClick() {
   s.t = 0;
   s.t_plot = 0;
   ClearChart();
+  ClearMissedTicks();
 }
 
 void TForm1::SetTrace(ClickLabel* label, bool& flag, Colour colour) {

@@ -1,4 +1,7 @@
 // Bars, lamps, read-outs and the variable list.
+#include <QBrush>
+#include <QSignalBlocker>
+
 #include "engine/NumberText.h"
 #include "ui/ChartWidget.h"
 #include "ui/Indicators.h"
@@ -26,6 +29,18 @@ void SetLetterColour(QLabel* letter, Colour c) {
   QPalette pal = letter->palette();
   pal.setColor(QPalette::WindowText, ToQColor(c));
   letter->setPalette(pal);
+}
+
+// Replaces the text of a line of the variable list; true when it changed.
+// The model's change signal is held back: on every data change the list view
+// lays all its lines out again, which at one tick a millisecond cost more than
+// the paint, for lines whose places never change. The caller marks the list
+// for repaint instead.
+bool SetLine(QListWidget* list, QListWidgetItem* item, const QString& text) {
+  if (item->text() == text) return false;
+  const QSignalBlocker hold(list->model());
+  item->setText(text);
+  return true;
 }
 
 }  // namespace
@@ -93,11 +108,54 @@ void TForm1::ApplyBarColors() {
 
 void TForm1::UpdateVarList(const TickValues& tv) {
   const auto lines = VarListLines(*state_, tv, decimal_sep_);
-  for (int i = 0; i < 13; ++i) {
-    QListWidgetItem* item = VarBox->item(i);
-    const QString text = QString::fromStdString(lines[i]);
-    if (item->text() != text) item->setText(text);
+  bool changed = false;
+  for (int i = 0; i < 13; ++i) changed |= SetLine(VarBox, VarBox->item(i), QString::fromStdString(lines[i]));
+  // Most lines change at every tick: the whole list is repainted at the next
+  // frame, which is cheaper than finding each line's rectangle.
+  if (changed) VarBox->viewport()->update();
+  // Ticks the loop could not serve in time: its time then runs slower than
+  // the clock, and the true sampling period is longer than the h the law
+  // assumes. Said in red on a 14th line while there are any.
+  const uint64_t missed = Timer1->MissedTicks() - missed_base_;
+  if (missed == 0) {
+    ShowMissedLine(QString());
+    return;
   }
+  const uint64_t served = Timer1->ServedTicks() - served_base_;
+  ShowMissedLine(QString::fromStdString(MissedTicksLine(missed, served, decimal_sep_)));
+}
+
+void TForm1::ClearMissedTicks() {
+  served_base_ = Timer1->ServedTicks();
+  missed_base_ = Timer1->MissedTicks();
+  ShowMissedLine(QString());
+}
+
+void TForm1::ShowMissedLine(const QString& text) {
+  // The box holds 13 lines; while the 14th is shown it grows by one line
+  // upward, into free space, so that nothing beneath it is covered.
+  const QRect designed(256, 80, 161, 177);
+  constexpr int kLineHeight = 13;
+  if (text.isEmpty()) {
+    if (VarBox->count() > 13) {
+      delete VarBox->takeItem(13);
+      VarBox->setGeometry(designed);
+    }
+    return;
+  }
+  if (VarBox->count() == 13) {
+    auto* item = new QListWidgetItem(text, VarBox);
+    item->setSizeHint(QSize(0, kLineHeight));
+    item->setForeground(QBrush(ToQColor(Rgb(255, 0, 0))));
+    VarBox->setGeometry(designed.adjusted(0, -kLineHeight, 0, 0));
+    VarBox->scrollToTop();
+    return;
+  }
+  if (SetLine(VarBox, VarBox->item(13), text)) VarBox->viewport()->update();
+}
+
+void TForm1::ShowReadOut(QLineEdit* field, const QString& text) {
+  if (field->text() != text) SetFieldText(field, text);
 }
 
 void TForm1::ClearChart() {

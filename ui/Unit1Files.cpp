@@ -51,6 +51,7 @@ void TForm1::LoadParButtonClick() {
   }
   RefreshParameterFields();
   ClearChart();
+  ClearMissedTicks();
   RefPeriodEdit->setText(QString::number(s.ref_per));
   // The load has set the flags; each box whose state changes runs its
   // handler, which reads the fields just refreshed.
