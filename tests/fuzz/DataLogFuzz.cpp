@@ -1,14 +1,16 @@
 // Invariant: a data log text is read into 7 or 10 columns of equal length
-// holding finite numbers, or refused with a message; the response figures
-// of what was read, per reference step and as a step test, show no "nan" or
-// "inf" in any block.
+// holding finite numbers, or refused with a message; what pidlab-sim
+// --stepinfo makes of the same text (a log or a step test file) shows no
+// "nan" or "inf" in any block or note, with the default settling band and a
+// narrow one.
 
 #include <cmath>
+#include <string>
 #include <vector>
 
+#include "app/SimStepInfo.h"
 #include "files/DataLogReader.h"
 #include "tests/fuzz/FuzzCheck.h"
-#include "tuning/ResponseMetrics.h"
 
 namespace {
 
@@ -30,24 +32,31 @@ void CheckColumns(const DataLogColumns& log) {
   }
 }
 
-void CheckBlock(const StepMetrics& m, int number) {
-  FUZZ_CHECK(fuzz::ShowsNoNonFinite(FormatStepMetrics(m, number, '.')));
-  FUZZ_CHECK(fuzz::ShowsNoNonFinite(FormatStepMetrics(m, number, ',')));
+void CheckStepInfo(std::string_view text, double band) {
+  MetricsOptions o;
+  o.settling_band = band;
+  const StepInfoOutcome r = StepInfoOfText(text, o);
+  FUZZ_CHECK(r.exit_code >= 0 && r.exit_code <= 2);
+  FUZZ_CHECK(r.exit_code == 2 || !r.out.empty() || !r.notes.empty());
+  FUZZ_CHECK(fuzz::ShowsNoNonFinite(r.out));
+  // A note may quote a bad token of the text itself; only the others are checked.
+  if (r.exit_code != 2) {
+    for (const std::string& note : r.notes) FUZZ_CHECK(fuzz::ShowsNoNonFinite(note));
+  }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const Parsed<DataLogColumns> log = ReadDataLog(fuzz::AsText(data, size));
-  if (!log) {
+  const std::string_view text = fuzz::AsText(data, size);
+  const Parsed<DataLogColumns> log = ReadDataLog(text);
+  if (log) {
+    FUZZ_CHECK(log.message.empty());
+    CheckColumns(*log.value);
+  } else {
     FUZZ_CHECK(!log.message.empty());
-    return 0;
   }
-  FUZZ_CHECK(log.message.empty());
-  const DataLogColumns& c = *log.value;
-  CheckColumns(c);
-  const std::vector<StepMetrics> steps = ReferenceStepMetrics({c.t, c.y_f, c.u, c.ref});
-  for (size_t i = 0; i < steps.size(); ++i) CheckBlock(steps[i], static_cast<int>(i) + 1);
-  CheckBlock(StepTestMetrics({c.t, c.y_f, c.u, {}}), 1);
+  CheckStepInfo(text, 0.02);
+  CheckStepInfo(text, 0.001);
   return 0;
 }

@@ -3,7 +3,8 @@
 // them and followed by up to 200 ticks with the timed settings, keep every
 // real of the loop state finite. With --analyse, the settings applied before
 // a fixed step response leave the analysis and the tuning rule showing no
-// "nan" or "inf". No file named in the arguments is ever opened.
+// "nan" or "inf"; with "--stepinfo -", the figures of up to 200 ticks of the
+// run show none either. No file named in the arguments is ever opened.
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +14,7 @@
 
 #include "app/SimAnalyse.h"
 #include "app/SimRunner.h"
+#include "app/SimStepInfo.h"
 #include "board/Board.h"
 #include "engine/EngineStartup.h"
 #include "engine/SampleTick.h"
@@ -87,10 +89,27 @@ void Analyse(const AnalyseOptions& o) {
   if (r.pid.ok) FUZZ_CHECK(std::isfinite(r.pid.K) && std::isfinite(r.pid.Ti) && std::isfinite(r.pid.Td));
 }
 
+// "--stepinfo -" judges the simulated run itself; a named file is never read here.
+void StepInfo(StepInfoOptions o) {
+  if (o.file != "-") return;
+  FUZZ_CHECK(o.run.ticks >= 0 && o.run.ticks <= kStepInfoMaxTicks);
+  o.run.ticks = std::min(o.run.ticks, kMaxTicks);
+  o.run.params_file.clear();
+  const StepInfoOutcome r = RunStepInfo(o);
+  FUZZ_CHECK(r.exit_code >= 0 && r.exit_code <= 2);
+  FUZZ_CHECK(fuzz::ShowsNoNonFinite(r.out));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<std::string> args = Arguments(fuzz::AsText(data, size));
+  if (WantsStepInfo(args)) {
+    const Parsed<StepInfoOptions> o = ParseStepInfoArguments(args);
+    FUZZ_CHECK(o.value.has_value() != !o.message.empty());
+    if (o) StepInfo(*o.value);
+    return 0;
+  }
   if (WantsAnalyse(args)) {
     const Parsed<AnalyseOptions> o = ParseAnalyseArguments(args);
     FUZZ_CHECK(o.value.has_value() != !o.message.empty());

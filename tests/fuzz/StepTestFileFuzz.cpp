@@ -1,7 +1,8 @@
 // Invariant: whatever a step test file holds, loading it gives at most 10000
 // finite entries or a message that quotes the bad token; the analysis, the
-// tuning rule in each of its modes, Approx2 and its pole placement then show
-// no text with "nan" or "inf", and every model or proposal they accept is finite.
+// tuning rule in each of its modes, the classic rules, Approx2 and its pole
+// placement then show no text with "nan" or "inf", and every model or
+// proposal they accept is finite.
 
 #include <cmath>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "engine/NumberText.h"
 #include "tests/fuzz/FuzzCheck.h"
 #include "tuning/StepAnalysis.h"
+#include "tuning/RuleTable.h"
 #include "tuning/StepTestFile.h"
 #include "tuning/TuningRule.h"
 
@@ -80,6 +82,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           CheckProposal(r.pid, sep);
           if (r.a_load_shown) FUZZ_CHECK(fuzz::ShowsNoNonFinite(FormatReal(*r.a_load_shown, sep)));
         }
+      }
+      const RuleSet classic = ClassicRules(s->k0, s->L, s->T);
+      CheckBox(classic.box);
+      for (const RuleProposal& rule : classic.rules) {
+        CheckProposal({true, rule.K, rule.Ti, rule.Td, {}}, sep);
       }
       const SecondOrderModel approx = Approximate2(s->k0, s->L, s->T, sep);
       CheckBox(approx.box);
