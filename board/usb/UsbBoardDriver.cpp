@@ -84,15 +84,17 @@ void UsbBoardDriver::Publish(const InputCounts& in) {
 void UsbBoardDriver::Run(std::unique_ptr<UsbDevice> device) {
   Clock::time_point next_read = Clock::now() + timing_.round_period;
   // Since when every transfer timed out: a slow board is fine, a mute one is lost.
-  std::optional<Clock::time_point> silent_since;
+  bool silent = false;
+  Clock::time_point silent_since;
   bool zero_output = false;
   bool lost = false;
   const auto note = [&](UsbResult r, Clock::time_point started) {
     if (r == UsbResult::Ok) {
-      silent_since.reset();
+      silent = false;
     } else if (r == UsbResult::Timeout) {
-      if (!silent_since) silent_since = started;
-      if (Clock::now() - *silent_since > timing_.silence_limit) lost = true;
+      if (!silent) silent_since = started;
+      silent = true;
+      if (Clock::now() - silent_since > timing_.silence_limit) lost = true;
     } else {
       lost = true;
     }
