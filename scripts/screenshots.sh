@@ -139,6 +139,21 @@ shoot chart "$CHART_CROP"
 # box): "Compare tuning rules…" (window "Tuning rules") and "Show step
 # test…" (window "Step test"), the first and second item. Each opens a window
 # of its own; the item is chosen with the keyboard.
+# Closes a top-level window with Escape after giving it the keyboard (there is
+# no window manager to do that); one that stays is unmapped, so that it does
+# not cover the main window for the next clicks.
+close_window() {
+  local title=$1 id
+  id=$(xdotool search --onlyvisible --name "$title" | head -1) || return 0
+  [ -n "$id" ] || return 0
+  xdotool windowfocus --sync "$id" 2>/dev/null || true
+  xdotool key Escape
+  sleep 0.5
+  if xdotool search --onlyvisible --name "$title" >/dev/null 2>&1; then
+    xdotool windowunmap "$id" 2>/dev/null || true
+  fi
+}
+
 dialog_shot() {
   local name=$1 title=$2 downs=$3
   right_click "${MEMO[@]}"
@@ -148,8 +163,7 @@ dialog_shot() {
   if id=$(timeout 5 xdotool search --sync --onlyvisible --name "$title" | head -1) && [ -n "$id" ]; then
     sleep 1
     shoot "$name" "" "$id"
-    xdotool key --window "$id" Escape
-    sleep 0.5
+    close_window "$title"
   else
     xdotool key Escape
     echo "screenshots: no '$title' window; $name.png not taken" >&2
