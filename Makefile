@@ -7,7 +7,7 @@
 #   make screenshots  retakes the user guide's pictures of the window (docs/images)
 #   make fuzz   installs clang if missing, runs every fuzz target for FUZZ_SECONDS (600) each
 
-DEPS := cmake g++ make pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev \
+DEPS := cmake g++ make pkg-config qt6-base-dev qt6-svg-dev libgl-dev libgtest-dev libgmock-dev \
         libbenchmark-dev xvfb xauth fonts-liberation libusb-1.0-0-dev \
         desktop-file-utils appstream man-db
 JOBS ?= $(shell nproc)

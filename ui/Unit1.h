@@ -25,6 +25,8 @@
 #include "ui/SampleTimer.h"
 
 class ChartWidget;
+class RulesDialog;
+class StepTestDialog;
 class FramePacer;
 namespace pidlab {
 class StripChart;
@@ -117,6 +119,13 @@ class TForm1 : public QWidget {
   QTimer* PID_Bar;
   QTimer* BoardWatch = nullptr;  // a few times a second: is the board still there?
   QMenu *PIDcolorMenu, *zPlotMenu, *PlotXMenu;
+  // --- 11. Judging a tuning (Unit1Judge.cpp) ---
+  // Pop-up of the step-test box: "Compare tuning rules…", "Show step test…";
+  // pop-up of the chart: "Save chart as PNG…".
+  QMenu *StepBoxMenu, *ChartMenu;
+  QAction *CompareRulesAction, *ShowStepTestAction, *SaveChartAction;
+  RulesDialog* RulesDlg = nullptr;        // non-modal, made at the first use
+  StepTestDialog* StepTestDlg = nullptr;  // non-modal, made at the first use
 
  public slots:
   void Timer1Timer();
@@ -195,6 +204,11 @@ class TForm1 : public QWidget {
   void LoadStepTestButtonClick();
   // --- end of step test and tuning ---
 
+  // --- Judging a tuning (Unit1Judge.cpp) ---
+  void CompareRulesClick();
+  void ShowStepTestClick();
+  void SaveChartClick();
+
  public:
   // Shared window operations.
   void SetRefBar();
@@ -229,6 +243,9 @@ class TForm1 : public QWidget {
     SaveDialog2,  // "Save ST"
   };
   virtual QString AskFileName(FileDialog which);
+  // The save dialog for pictures, with a title and the file type's suffix
+  // ("png", "svg"); the chosen name or an empty text. Tests replace it.
+  virtual QString AskImageFileName(const QString& title, const QString& suffix);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -244,6 +261,9 @@ class TForm1 : public QWidget {
   void WireFieldColours();
   void WireFileControls();
   void WireTuningControls();
+  void WireJudgeMenus();
+  // A chosen rule's K, Ti and Td into their fields in red, as every proposal.
+  void ProposeRule(double K, double Ti, double Td);
   void StartUp();
   void ShowSwitchLamps();
   void LogTick();
@@ -282,6 +302,7 @@ class TForm1 : public QWidget {
   char decimal_sep_ = '.';
   bool in_tick_ = false;
   QColor last_chosen_colour_ = Qt::black;     // the chooser opens on the colour last chosen in it
+  QString image_name_;  // the picture name last chosen, offered next time
   QString dialog_names_[4];                   // the name last chosen in each file dialog
   std::unique_ptr<pidlab::DataLogFile> log_;  // open between the two presses of "Start/Stop Log"
 };

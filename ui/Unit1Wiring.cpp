@@ -60,4 +60,5 @@ void TForm1::WireControls() {
 
   WireFileControls();
   WireTuningControls();
+  WireJudgeMenus();
 }
