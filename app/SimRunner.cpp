@@ -33,9 +33,40 @@ namespace {
 
 constexpr char kSep = '.';
 
+// v as a window field shows it and a handler reads it back: 15 digits.
+double ThroughFieldText(double v) {
+  const Parsed<double> back = ParseReal(FormatReal(v, kSep), kSep);
+  return back ? *back.value : v;
+}
+
+// Texts quoted in a message are cut here: a value is a few dozen characters,
+// and quoting a megabyte-long argument back would only bury the message.
+constexpr size_t kMaxQuoted = 256;
+
+std::string Quoted(std::string_view text) {
+  std::string q = "'";
+  q += text.substr(0, kMaxQuoted);
+  if (text.size() > kMaxQuoted) q += "...";
+  q += '\'';
+  return q;
+}
+
+// The conversion message with an overlong text cut as Quoted() cuts it.
+std::string ConversionMessage(std::string_view text, std::string_view message) {
+  if (text.size() <= kMaxQuoted) return std::string(message);
+  const std::string_view rest = message.substr(std::min(message.size(), text.size() + 2));
+  return Quoted(text) + std::string(rest);
+}
+
 Parsed<int64_t> ParseCount(std::string_view text, std::string_view what) {
   Parsed<int32_t> n = ParseInteger(text);
-  if (!n) return {std::nullopt, n.message};
+  if (!n) {
+    // Plain digits that do not fit: name the limit rather than call them no number.
+    const std::string_view digits = !text.empty() && text[0] == '+' ? text.substr(1) : text;
+    const bool all_digits = !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos;
+    if (all_digits) return {std::nullopt, std::string(what) + " must be at most 2147483647"};
+    return {std::nullopt, ConversionMessage(text, n.message)};
+  }
   if (*n.value < 0) return {std::nullopt, std::string(what) + " must not be negative"};
   return {*n.value, {}};
 }
@@ -71,6 +102,13 @@ const IntName kInts[] = {
     {"AW_mode", [](ControllerState& s, int32_t v) { s.AW_mode = v; }},
 };
 
+// Integer settings with a fixed set of meanings: anything else is refused.
+struct IntRange {
+  const char* name;
+  int32_t low, high;
+};
+const IntRange kIntRanges[] = {{"AW_mode", 0, ControllerState::AW_modes - 1}};
+
 }  // namespace
 
 Parsed<SimOptions> ParseSimArguments(const std::vector<std::string>& args) {
@@ -100,12 +138,19 @@ Parsed<SimOptions> ParseSimArguments(const std::vector<std::string>& args) {
       auto n = ParseCount(args[++i], "--at");
       if (!n) return {std::nullopt, n.message};
       auto setting = SplitSetting(args[++i]);
-      if (!setting) return {std::nullopt, "'" + args[i] + "' is not a name=value setting"};
+      if (!setting) return {std::nullopt, Quoted(args[i]) + " is not a name=value setting"};
       o.timed.push_back({*n.value, *setting});
     } else if (auto setting = SplitSetting(a); setting && a.rfind("--", 0) != 0) {
       o.settings.push_back(*setting);
     } else {
-      return {std::nullopt, "unknown argument '" + a + "'"};
+      return {std::nullopt, "unknown argument " + Quoted(a)};
+    }
+  }
+  // A setting timed after the last tick would silently never act.
+  for (const SimOptions::Timed& t : o.timed) {
+    if (t.tick >= o.ticks) {
+      return {std::nullopt, "--at " + std::to_string(t.tick) + " is not within the run of " +
+                                std::to_string(o.ticks) + " ticks (0 to " + std::to_string(o.ticks - 1) + ")"};
     }
   }
   std::stable_sort(o.timed.begin(), o.timed.end(),
@@ -115,8 +160,16 @@ Parsed<SimOptions> ParseSimArguments(const std::vector<std::string>& args) {
 
 std::string ApplySimSetting(ControllerState& s, SimEntries& entries, const SimSetting& setting) {
   const std::string& name = setting.name;
-  auto real = [&]() { return ParseReal(setting.value, kSep); };
-  auto integer = [&]() { return ParseInteger(setting.value); };
+  auto real = [&]() {
+    auto v = ParseReal(setting.value, kSep);
+    if (!v) v.message = ConversionMessage(setting.value, v.message);
+    return v;
+  };
+  auto integer = [&]() {
+    auto v = ParseInteger(setting.value);
+    if (!v) v.message = ConversionMessage(setting.value, v.message);
+    return v;
+  };
 
   for (const RealName& r : kReals) {
     if (name == r.name) {
@@ -130,6 +183,11 @@ std::string ApplySimSetting(ControllerState& s, SimEntries& entries, const SimSe
     if (name == r.name) {
       auto v = integer();
       if (!v) return v.message;
+      for (const IntRange& range : kIntRanges) {
+        if (name == range.name && (*v.value < range.low || *v.value > range.high)) {
+          return name + " must be " + std::to_string(range.low) + " to " + std::to_string(range.high);
+        }
+      }
       r.rule(s, *v.value);
       return {};
     }
@@ -145,19 +203,19 @@ std::string ApplySimSetting(ControllerState& s, SimEntries& entries, const SimSe
       entries.Tnum = *v.value;
       SetTref(s, s.Tref, entries.Tnum);
     } else if (name == "ref_low") {
-      entries.ref_low = s.ref_low = *v.value;
+      // As the window's fields: the square wave takes them when AutoRef is switched on.
+      entries.ref_low = *v.value;
     } else if (name == "ref_high") {
-      entries.ref_high = s.ref_high = *v.value;
+      entries.ref_high = *v.value;
     } else {
       entries.ref_per = *v.value;
-      s.ref_per = RuleRefPer(*v.value);
     }
     return {};
   }
 
   const bool is_flag = name == "AW" || name == "Integration" || name == "Manual" || name == "AutoRef" ||
                        name == "PWM" || name == "Simulation" || name == "Reset" || name == "Calibrate";
-  if (!is_flag) return "unknown setting '" + name + "'";
+  if (!is_flag) return "unknown setting " + Quoted(name);
   auto v = integer();
   if (!v) return v.message;
   const bool on = *v.value != 0;
@@ -182,7 +240,8 @@ std::string ApplySimSetting(ControllerState& s, SimEntries& entries, const SimSe
   return {};
 }
 
-std::string ApplySimParameterFile(ControllerState& s, SimEntries& entries, const std::string& path) {
+std::string ApplySimParameterFile(ControllerState& s, SimEntries& entries, const std::string& path,
+                                  bool* no_known_key) {
   // As in the window right after start-up, where the simulation box is off:
   // the file's process values pass through their rules as the box goes on.
   SwitchesBefore before = SwitchesOf(s);
@@ -190,8 +249,15 @@ std::string ApplySimParameterFile(ControllerState& s, SimEntries& entries, const
   const ParameterLoadResult loaded = LoadParameterFile(s, path, kSep);
   if (!loaded) {
     if (loaded.status != ParameterLoadStatus::NotANumber) return path + ": " + loaded.message;
-    return path + ", key " + loaded.key + ": " + loaded.message;
+    return path + ", key " + loaded.key + ": " + ConversionMessage(loaded.text, loaded.message);
   }
+  if (no_known_key) *no_known_key = loaded.known_keys == 0;
+  // The window shows the loaded values in its fields with 15 digits, and the
+  // boxes the load turns on read them back from there: pass the values the
+  // boxes read through the same text, so that a file with 17-digit values
+  // gives the window's very lines.
+  for (double* v : {&s.km, &s.T1, &s.T2, &s.ref_low, &s.ref_high}) *v = ThroughFieldText(*v);
+  s.tau = ThroughFieldText(ShownDeadTime(s));
   s.Simulation = true;
   ApplyLoadedSwitches(s, before);
   // The window's fields show the loaded values; a later AutoRef=1 reads them.
@@ -205,27 +271,34 @@ namespace {
 
 class SinkHooks final : public TickHooks {
  public:
-  explicit SinkHooks(const std::function<void(std::string_view)>& sink) : sink_(sink) {}
+  explicit SinkHooks(const LogSink& sink) : sink_(sink) {}
   void WriteLogLine(ControllerState& s, const TickValues&) override {
     const size_t n = FormatLogLine(s, LogLayout::TwoInputs, line_);
-    sink_(std::string_view(line_, n));
+    if (!sink_(std::string_view(line_, n))) stopped = true;
   }
+  bool stopped = false;
 
  private:
-  const std::function<void(std::string_view)>& sink_;
+  const LogSink& sink_;
   char line_[kLogLineCapacity];
 };
 
 }  // namespace
 
-std::string RunSimulation(const SimOptions& options, const std::function<void(std::string_view)>& sink) {
+std::string RunSimulation(const SimOptions& options, const LogSink& sink,
+                          const std::function<void(std::string_view)>& warn) {
   auto s = std::make_unique<ControllerState>();
   NoBoard board;
   StartEngine(*s, board, options.seed);
   SetSimulation(*s, true, CurrentProcessEntries(*s));
   SimEntries entries;
   if (!options.params_file.empty()) {
-    if (std::string msg = ApplySimParameterFile(*s, entries, options.params_file); !msg.empty()) return msg;
+    bool no_known_key = false;
+    if (std::string msg = ApplySimParameterFile(*s, entries, options.params_file, &no_known_key); !msg.empty())
+      return msg;
+    if (no_known_key && warn) {
+      warn(options.params_file + " holds no parameter this program knows: is it the right file?");
+    }
   }
   for (const SimSetting& setting : options.settings) {
     if (std::string msg = ApplySimSetting(*s, entries, setting); !msg.empty()) return msg;
@@ -242,7 +315,7 @@ std::string RunSimulation(const SimOptions& options, const std::function<void(st
   s->logging = true;  // every tick hands its line to the sink
   SinkHooks hooks(sink);
   size_t next = 0;
-  for (int64_t k = 0; k < options.ticks; ++k) {
+  for (int64_t k = 0; k < options.ticks && !hooks.stopped; ++k) {
     for (; next < options.timed.size() && options.timed[next].tick <= k; ++next) {
       ApplySimSetting(*s, entries, options.timed[next].setting);
     }

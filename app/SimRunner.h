@@ -50,14 +50,22 @@ std::string ApplySimSetting(ControllerState& s, SimEntries& entries, const SimSe
 // Loads a parameter file (point as decimal separator) as the window's
 // "Load Pars" does right after start-up, with simulation kept on whatever the
 // file says; the entries follow the loaded values. Returns an empty text or
-// the message for the user.
-std::string ApplySimParameterFile(ControllerState& s, SimEntries& entries, const std::string& path);
+// the message for the user; a file without a single known key loads (as in
+// the window) and sets *no_known_key.
+std::string ApplySimParameterFile(ControllerState& s, SimEntries& entries, const std::string& path,
+                                  bool* no_known_key = nullptr);
+
+// Receives each tick's log line; returns false to end the run there (the
+// line could not be written).
+using LogSink = std::function<bool(std::string_view)>;
 
 // Starts the engine with Simulation on, loads the parameter file if any,
 // applies the settings and runs the ticks, handing each tick's log line to
 // sink. Returns an empty text or the message of the parameter file or of the
-// first setting that failed (nothing is run then).
-std::string RunSimulation(const SimOptions& options, const std::function<void(std::string_view)>& sink);
+// first setting that failed (nothing is run then). Warnings that do not stop
+// the run (a parameter file without a single known key) go to warn.
+std::string RunSimulation(const SimOptions& options, const LogSink& sink,
+                          const std::function<void(std::string_view)>& warn = {});
 
 extern const char* const kSimUsage;
 

@@ -1,8 +1,11 @@
 // pidlab-sim: the PID loop on the simulated process, without a window; with
 // --analyse, the analysis and tuning of a recorded step test; with
 // --stepinfo, the response figures of a recorded or simulated run.
+#include <cerrno>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "app/SimAnalyse.h"
@@ -70,8 +73,26 @@ int main(int argc, char** argv) {
   }
   static char buffer[1 << 16];
   std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
-  std::string msg = pidlab::RunSimulation(
-      *options.value, [](std::string_view line) { std::fwrite(line.data(), 1, line.size(), stdout); });
+  // The first failed write (a full disk, a closed pipe) ends the run and says why.
+  int write_error = 0;
+  auto write_line = [&write_error](std::string_view line) {
+    errno = 0;
+    if (std::fwrite(line.data(), 1, line.size(), stdout) == line.size()) return true;
+    write_error = errno != 0 ? errno : EIO;
+    return false;
+  };
+  auto warn = [](std::string_view text) {
+    std::fputs(("pidlab-sim: " + std::string(text) + "\n").c_str(), stderr);
+  };
+  std::string msg = pidlab::RunSimulation(*options.value, write_line, warn);
   if (!msg.empty()) return fail(msg);
-  return std::fflush(stdout) == 0 ? 0 : 1;
+  errno = 0;
+  if (write_error == 0 && std::fflush(stdout) != 0) write_error = errno != 0 ? errno : EIO;
+  if (write_error != 0) {
+    std::fputs(("pidlab-sim: writing the log failed: " + std::generic_category().message(write_error) + "\n")
+                   .c_str(),
+               stderr);
+    return 1;
+  }
+  return 0;
 }

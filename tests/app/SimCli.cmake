@@ -35,3 +35,28 @@ execute_process(COMMAND ${SIM} K=abc RESULT_VARIABLE rc ERROR_VARIABLE err)
 if(rc EQUAL 0 OR NOT err MATCHES "'abc' is not a valid floating point value")
   message(FATAL_ERROR "a bad value must fail clearly: rc ${rc}, stderr: ${err}")
 endif()
+
+# A log that cannot be written (a full disk) ends the run with the reason.
+execute_process(COMMAND ${SIM} --ticks 100000 OUTPUT_FILE /dev/full
+                RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 1 OR NOT err STREQUAL "pidlab-sim: writing the log failed: No space left on device\n")
+  message(FATAL_ERROR "a failed log write must be reported: rc ${rc}, stderr: ${err}")
+endif()
+
+# A file without a single known key is almost certainly the wrong file: the
+# run goes on, with a warning.
+set(wrong "${CMAKE_CURRENT_BINARY_DIR}/sim_cli_wrong.txt")
+file(WRITE "${wrong}" "0.1 0.2 0.3\n0.2 0.4 0.5\n")
+execute_process(COMMAND ${SIM} --ticks 2 --params ${wrong}
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+file(REMOVE "${wrong}")
+if(NOT rc EQUAL 0 OR NOT err MATCHES "sim_cli_wrong.txt holds no parameter this program knows" OR out STREQUAL "")
+  message(FATAL_ERROR "a file with no known key must warn and run: rc ${rc}, stderr: ${err}")
+endif()
+
+# A file that never ends is refused once past the bound, not read until memory runs out.
+execute_process(COMMAND ${SIM} --ticks 2 --params /dev/zero
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 2 OR NOT err MATCHES "/dev/zero: The file is larger than 1 MiB" OR NOT out STREQUAL "")
+  message(FATAL_ERROR "an endless parameter file must be refused: rc ${rc}, stderr: ${err}")
+endif()

@@ -28,7 +28,10 @@ std::vector<std::string> Lines(const std::vector<std::string>& args) {
   auto options = ParseSimArguments(args);
   EXPECT_TRUE(options) << options.message;
   std::vector<std::string> lines;
-  const std::string msg = RunSimulation(*options.value, [&](std::string_view l) { lines.emplace_back(l); });
+  const std::string msg = RunSimulation(*options.value, [&](std::string_view l) {
+    lines.emplace_back(l);
+    return true;
+  });
   EXPECT_EQ(msg, "");
   return lines;
 }
@@ -55,6 +58,11 @@ TEST(SimArguments, Errors) {
       {{"--params"}, "--params needs a file name"},
       {{"--params", ""}, "--params needs a file name"},
       {{"--params", "a.txt", "--params", "b.txt"}, "--params may be given once"},
+      {{"--ticks", "2147483648"}, "--ticks must be at most 2147483647"},
+      {{"--ticks", "99999999999999999999"}, "--ticks must be at most 2147483647"},
+      {{"--ticks", "5", "--at", "5", "K=1"}, "--at 5 is not within the run of 5 ticks (0 to 4)"},
+      {{"--at", "1000", "K=1"}, "--at 1000 is not within the run of 1000 ticks (0 to 999)"},
+      {{std::string(1000, 'x')}, "unknown argument '" + std::string(256, 'x') + "...'"},
   };
   for (const Case& c : cases) {
     auto o = ParseSimArguments(c.args);
@@ -74,6 +82,9 @@ TEST(SimSettings, BadNamesAndValuesAreReported) {
       {{"quant", "8.5"}, "'8.5' is not a valid integer value"},
       {{"Manual", "yes"}, "'yes' is not a valid integer value"},
       {{"Simulation", "0"}, "Simulation is always on in pidlab-sim"},
+      {{"AW_mode", "3"}, "AW_mode must be 0 to 2"},
+      {{"AW_mode", "-1"}, "AW_mode must be 0 to 2"},
+      {{"K", std::string(300, '7') + "x"}, "'" + std::string(256, '7') + "...' is not a valid floating point value"},
   };
   for (const Case& c : cases) {
     ControllerState s;
@@ -82,7 +93,10 @@ TEST(SimSettings, BadNamesAndValuesAreReported) {
   }
   SimOptions o;
   o.timed.push_back({10, {"tua", "1"}});
-  EXPECT_EQ(RunSimulation(o, [](std::string_view) { FAIL() << "nothing may run"; }), "unknown setting 'tua'");
+  EXPECT_EQ(RunSimulation(o, [](std::string_view) {
+    ADD_FAILURE() << "nothing may run";
+    return false;
+  }), "unknown setting 'tua'");
 }
 
 TEST(SimSettings, GoThroughTheSettingRules) {
@@ -151,6 +165,24 @@ TEST(SimRun, TimedSettingsAndReproducibleNoise) {
   EXPECT_NE(a, Lines(other));
 }
 
+// As in the window, the square wave's levels and period are fields that
+// AutoRef reads when it is switched on; a running square wave keeps its own.
+TEST(SimRun, SquareWaveSettingsActWhenAutoRefIsSwitchedOn) {
+  const std::vector<std::string> base = {"--ticks", "60", "--seed", "2", "AutoRef=1"};
+  auto changed = base;
+  for (const char* a : {"--at", "10", "ref_low=0.25", "--at", "10", "ref_high=4", "--at", "10", "ref_per=2"})
+    changed.push_back(a);
+  const auto running = Lines(base);
+  EXPECT_EQ(Lines(changed), running);
+
+  for (const char* a : {"--at", "30", "AutoRef=0", "--at", "30", "AutoRef=1"}) changed.push_back(a);
+  const auto retaken = Lines(changed);
+  EXPECT_EQ(std::vector(retaken.begin(), retaken.begin() + 30), std::vector(running.begin(), running.begin() + 30));
+  EXPECT_EQ(Fields(running[35])[4], 1);     // the start levels, 1 to 3 V over 30 s
+  EXPECT_EQ(Fields(retaken[35])[4], 4);     // t 3.5: high, new period of 2 s
+  EXPECT_EQ(Fields(retaken[45])[4], 0.25);  // t 4.5: low
+}
+
 class SimParams : public ::testing::Test {
  protected:
   std::string Write(const std::string& content) { return scratch.Write("pars.txt", content); }
@@ -184,7 +216,10 @@ TEST_F(SimParams, FailuresAreReportedAndNothingRuns) {
   for (const Case& c : cases) {
     auto o = ParseSimArguments({"--params", c.path});
     ASSERT_TRUE(o) << o.message;
-    EXPECT_EQ(RunSimulation(*o.value, [](std::string_view) { FAIL() << "nothing may run"; }), c.message);
+    EXPECT_EQ(RunSimulation(*o.value, [](std::string_view) {
+    ADD_FAILURE() << "nothing may run";
+    return false;
+  }), c.message);
   }
 }
 
