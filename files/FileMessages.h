@@ -9,6 +9,10 @@ namespace pidlab {
 // A parameter file or a log that cannot be opened or created (message box).
 inline constexpr std::string_view kFileNotOpenedMessage = "The file could not be opened";
 
+// A parameter set or step-test record created but not written completely
+// (disk full, quota): "Save Pars" and "Save ST" say the same.
+inline constexpr std::string_view kFileNotWrittenMessage = "The file could not be written";
+
 // A parameter set or step-test record beyond kMaxTextFileBytes (files/TextFile.h).
 inline constexpr std::string_view kFileTooLargeMessage = "The file is larger than 1 MiB";
 

@@ -64,6 +64,21 @@ const KeyRule* FindKey(std::string_view key) {
   return nullptr;
 }
 
+// Values stored as read are brought to what the loop actually uses (the
+// bounds of their setting rules), so the state and the fields never show a
+// value the tick silently replaces: To below h (the tracking law would be
+// unstable), negative filter times (the filters would diverge), lags below
+// the model's floor, a negative dead time.
+void HoldUsedValues(ControllerState& s) {
+  s.To = std::max(s.To, RuleH(s.h));
+  s.Td = RuleTd(s.Td);
+  s.N = RuleN(s.N);
+  s.Ty = RuleNonNegative(s.Ty);
+  s.T1 = RuleLag(s.T1);
+  s.T2 = RuleLag(s.T2);
+  s.tau = RuleNonNegative(s.tau);
+}
+
 ParameterLoadResult NotANumber(const KeyRule& k, std::string_view text, ExpectedNumber expected,
                                std::string message) {
   ParameterLoadResult r;
@@ -113,7 +128,7 @@ std::optional<ParameterLoadResult> ApplyPair(ControllerState& s, const KeyRule& 
 
 }  // namespace
 
-bool SaveParameterFile(const ControllerState& s, const std::string& path, char decimal_sep) {
+std::string SaveParameterFile(const ControllerState& s, const std::string& path, char decimal_sep) {
   std::string text;
   for (const KeyRule& k : kKeys) {
     text += k.key;
@@ -132,10 +147,10 @@ bool SaveParameterFile(const ControllerState& s, const std::string& path, char d
     text += '\n';
   }
   std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
+  if (!f) return std::string(kFileNotOpenedMessage);
   const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
   const bool closed = std::fclose(f) == 0;  // the last buffered bytes can still fail here
-  return written && closed;
+  return written && closed ? std::string() : std::string(kFileNotWrittenMessage);
 }
 
 ParameterLoadResult LoadParameterFile(ControllerState& s, const std::string& path, char decimal_sep) {
@@ -157,6 +172,7 @@ ParameterLoadResult LoadParameterFile(ControllerState& s, const std::string& pat
 }
 
 ParameterLoadResult ApplyParameterText(ControllerState& s, std::string_view text, char decimal_sep) {
+  int known_keys = 0;
   TextTokens tokens(text);
   for (;;) {
     const std::optional<std::string_view> key = tokens.Next();
@@ -165,13 +181,20 @@ ParameterLoadResult ApplyParameterText(ControllerState& s, std::string_view text
     if (!value) break;  // a last key without a value
     const KeyRule* k = FindKey(*key);
     if (!k) continue;
-    if (auto failed = ApplyPair(s, *k, *value, decimal_sep)) return std::move(*failed);
+    ++known_keys;
+    if (auto failed = ApplyPair(s, *k, *value, decimal_sep)) {
+      failed->known_keys = known_keys;
+      return std::move(*failed);
+    }
   }
+  HoldUsedValues(s);
   SplitDeadTime(s);
   Discretise(s);
   s.t = 0;
   s.t_plot = 0;
-  return {};
+  ParameterLoadResult loaded;
+  loaded.known_keys = known_keys;
+  return loaded;
 }
 
 SwitchesBefore SwitchesOf(const ControllerState& s) {

@@ -25,9 +25,10 @@ namespace pidlab {
 
 // Writes the 21 lines ("K 2\n" ... "t_scale 3\n"), creating or truncating path.
 // Reals with FormatReal, ref_per as a plain integer, the flags as 0 or 1.
-// False when the file cannot be created or not written completely (the
-// window shows kFileNotOpenedMessage). Changes nothing in the state.
-bool SaveParameterFile(const ControllerState& s, const std::string& path, char decimal_sep);
+// Returns an empty text, or the message box text: kFileNotOpenedMessage when
+// the file cannot be created, kFileNotWrittenMessage when it was not written
+// completely. Changes nothing in the state.
+std::string SaveParameterFile(const ControllerState& s, const std::string& path, char decimal_sep);
 
 enum class ParameterLoadStatus {
   Loaded,      // every pair applied, dead time split, model discretised, t = t_plot = 0
@@ -46,6 +47,9 @@ struct ParameterLoadResult {
   // Empty when loaded; else the message box text: kFileNotOpenedMessage,
   // kFileTooLargeMessage, or the conversion message ("'x' is not a valid integer value").
   std::string message;
+  // Pairs with a known key that were read (up to the failing one); 0 for a
+  // file that is almost certainly not a parameter set.
+  int known_keys = 0;
   explicit operator bool() const { return status == ParameterLoadStatus::Loaded; }
 };
 
@@ -55,7 +59,9 @@ struct ParameterLoadResult {
 //   h          max(0.001, v), then To = max(To, h) with the To held at that moment
 //   ref_per    the real value truncated toward zero
 //   Simulation, Manual, AutoRef   integer != 0; the flag only, see ApplyLoadedSwitches
-//   Td N To k2 kr Ty km T1 T2 tau sigma ref_low ref_high t_scale   stored as read
+//   Td N To k2 kr Ty km T1 T2 tau sigma ref_low ref_high t_scale   stored as read,
+//              then, after the last pair, To, Td, N, Ty, T1, T2 and tau are held
+//              at the bounds of their rules, the values the loop actually uses
 // A key is applied every time it occurs; keys are case-sensitive and an unknown
 // key is skipped with its value; a last key without a value is ignored. Tokens
 // of any length are read whole. After the last pair: SplitDeadTime, Discretise,

@@ -49,9 +49,9 @@ std::string SaveStepTestFile(const std::string& path, std::span<const StepTestSa
   File f(raw);
   for (const StepTestSample& e : entries) {
     const std::string line = FormatStepTestLine(e, decimal_sep);
-    if (std::fputs(line.c_str(), f.get()) == EOF) return "The file could not be written";
+    if (std::fputs(line.c_str(), f.get()) == EOF) return std::string(kFileNotWrittenMessage);
   }
-  if (std::fclose(f.release()) != 0) return "The file could not be written";
+  if (std::fclose(f.release()) != 0) return std::string(kFileNotWrittenMessage);
   return {};
 }
 

@@ -76,10 +76,7 @@ void TForm1::RefreshParameterFields() {
 }
 
 double TForm1::DeadTimeShown() const {
-  // Beyond the longest dead-time line the simulator cuts the dead time; the
-  // field then shows what is simulated instead of what was typed.
-  const ControllerState& s = *state_;
-  return s.tau_d >= kMaxDeadTimeSamples ? UsedDeadTime(s) : s.tau;
+  return ShownDeadTime(*state_);
 }
 
 bool TForm1::ApplyReal(QLineEdit* field, void (*rule)(ControllerState&, double),

@@ -35,7 +35,8 @@ QString TForm1::AskFileName(FileDialog which) {
 void TForm1::SaveParButtonClick() {
   const QString name = AskFileName(FileDialog::SaveDialog1);
   if (name.isEmpty()) return;
-  if (!SaveParameterFile(*state_, name.toStdString(), decimal_sep_)) ShowMessage(Qs(kFileNotOpenedMessage));
+  const std::string failed = SaveParameterFile(*state_, name.toStdString(), decimal_sep_);
+  if (!failed.empty()) ShowMessage(Qs(failed));
 }
 
 void TForm1::LoadParButtonClick() {

@@ -16,6 +16,7 @@
 
 #include "engine/ProcessModel.h"
 #include "engine/SettingRules.h"
+#include "files/FileMessages.h"
 #include "files/ParameterFile.h"
 #include "tests/common/ScratchDir.h"
 
@@ -56,7 +57,7 @@ class ParameterFile : public ::testing::Test {
   // What the state's 21 parameters look like in a file.
   std::string Saved(const ControllerState& state, char sep = '.') {
     const std::string path = (dir / "saved.txt").string();
-    EXPECT_TRUE(SaveParameterFile(state, path, sep));
+    EXPECT_EQ(SaveParameterFile(state, path, sep), "");
     return Read(path);
   }
   ParameterLoadResult Load(const std::string& content, char sep = '.') {
@@ -88,8 +89,8 @@ TEST_F(ParameterFile, RoundTripKeepsFifteenDigitsWithPointAndComma) {
     ControllerState& a = *a_owner;
     a.K = 1.23456789012345;
     a.Ti = 98765.4321098765;
-    a.Td = -0.000123456789012345;  // 20 characters: longer than a fixed-size reader would hold
-    a.N = 7.5e-12;
+    a.Td = 0.000123456789012345;  // 20 characters: longer than a fixed-size reader would hold
+    a.N = 7.5e-3;
     a.h = 0.0123456789012345;
     a.To = 0.333333333333333;
     a.k2 = -4.5;
@@ -109,7 +110,7 @@ TEST_F(ParameterFile, RoundTripKeepsFifteenDigitsWithPointAndComma) {
     a.t_scale = 12.5;
 
     const std::string text = Saved(a, sep);
-    EXPECT_NE(text.find(std::string("Td -0") + sep + "000123456789012345\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(std::string("Td 0") + sep + "000123456789012345\n"), std::string::npos) << text;
     EXPECT_NE(text.find("kr 1" + std::string(1, sep) + "5E20\n"), std::string::npos) << text;
     EXPECT_NE(text.find("ref_per -7\n"), std::string::npos) << text;
 
@@ -180,8 +181,9 @@ TEST_F(ParameterFile, PerKeyRules) {
          EXPECT_EQ(r.h, 0.25);
          EXPECT_EQ(r.To, 0.25);
        }},
-      {"h 0.25 To 0.05",  // a later To is stored as read
-       [](const ControllerState& r) { EXPECT_EQ(r.To, 0.05); }},
+      {"h 0.25 To 0.05",  // the loop uses at least h, and so does the state
+       [](const ControllerState& r) { EXPECT_EQ(r.To, 0.25); }},
+      {"To 0.5 h 0.25", [](const ControllerState& r) { EXPECT_EQ(r.To, 0.5); }},
       {"ref_per -3.9", [](const ControllerState& r) { EXPECT_EQ(r.ref_per, -3); }},
       {"ref_per 30.7", [](const ControllerState& r) { EXPECT_EQ(r.ref_per, 30); }},
       {"ref_per 1e12", [](const ControllerState& r) { EXPECT_EQ(r.ref_per, 2147483647); }},
@@ -191,13 +193,22 @@ TEST_F(ParameterFile, PerKeyRules) {
          EXPECT_TRUE(r.Manual);
          EXPECT_FALSE(r.AutoRef);
        }},
-      {"T1 0 N 0 Td -1 Ty -2",  // stored as read; the model stays finite
+      {"T1 0 T2 -1 N 0 Td -1 Ty -2 tau -3",  // held at what the loop uses; the model stays finite
        [](const ControllerState& r) {
-         EXPECT_EQ(r.T1, 0);
-         EXPECT_EQ(r.N, 0);
-         EXPECT_EQ(r.Td, -1);
-         EXPECT_EQ(r.Ty, -2);
+         EXPECT_EQ(r.T1, 0.001);
+         EXPECT_EQ(r.T2, 0.001);
+         EXPECT_EQ(r.N, 0.001);
+         EXPECT_EQ(r.Td, 0);
+         EXPECT_EQ(r.Ty, 0);
+         EXPECT_EQ(r.tau, 0);
          EXPECT_TRUE(std::isfinite(r.sim_e1) && std::isfinite(r.sim_phi) && std::isfinite(r.sim_g0y));
+       }},
+      {"km -2 sigma -1 k2 -3 Td 0.25",  // values the loop takes as they are stay as read
+       [](const ControllerState& r) {
+         EXPECT_EQ(r.km, -2);
+         EXPECT_EQ(r.sigma, -1);
+         EXPECT_EQ(r.k2, -3);
+         EXPECT_EQ(r.Td, 0.25);
        }},
       {"k 5 KK 6 ti 7",
        [](const ControllerState& r) {
@@ -291,8 +302,9 @@ TEST_F(ParameterFile, FilesThatCannotBeOpened) {
     EXPECT_EQ(s.t, 9);
     EXPECT_EQ(Saved(s), kStartFile);
   }
-  EXPECT_FALSE(SaveParameterFile(s, (dir / "no_such_dir" / "p.txt").string(), '.'));
-  EXPECT_FALSE(SaveParameterFile(s, "/dev/full", '.'));  // created, but the lines do not fit
+  EXPECT_EQ(SaveParameterFile(s, (dir / "no_such_dir" / "p.txt").string(), '.'), kFileNotOpenedMessage);
+  // Created, but the lines do not fit: the same words as "Save ST" uses.
+  EXPECT_EQ(SaveParameterFile(s, "/dev/full", '.'), kFileNotWrittenMessage);
 }
 
 // A set is a few hundred bytes. Beyond 1 MiB a file is refused unread, and a
@@ -364,7 +376,7 @@ TEST_F(ParameterFile, LoadedSwitches) {
     int32_t ref_per;
   } const cases[] = {
       {false, 0.001, 0, 2.5, 0},  // through the rules of the process entries; bumpless manual
-      {true, 0, -1, 1.0, -3},     // already on: nothing runs, the values stay as read
+      {true, 0.001, 0, 1.0, -3},  // already on: nothing runs; the values the loop uses
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.before);

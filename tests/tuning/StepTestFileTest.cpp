@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/NumberText.h"
+#include "files/ParameterFile.h"
 #include "tests/common/ScratchDir.h"
 #include "tuning/StepAnalysis.h"
 #include "tuning/StepTestFile.h"
@@ -178,6 +179,9 @@ TEST_F(StepTestFileTest, BadNumbersAndUnreadableFiles) {
 
   EXPECT_EQ(SaveStepTestFile(Path("no/such/dir.txt"), std::span(s->st_data.data(), 2), '.'),
             "The file could not be opened");
+  // Created but not written: the same words as "Save Pars" uses.
+  EXPECT_EQ(SaveStepTestFile("/dev/full", std::span(s->st_data.data(), 2), '.'), "The file could not be written");
+  EXPECT_EQ(SaveParameterFile(*s, "/dev/full", '.'), "The file could not be written");
 }
 
 // A full record takes well under 1 MiB. A larger file is refused before the
@@ -197,7 +201,6 @@ TEST_F(StepTestFileTest, FilesOverOneMebibyteAreRefusedUnread) {
     EXPECT_EQ(s->st_data[1].t, 1);
   }
 }
-
 
 }  // namespace
 }  // namespace pidlab
