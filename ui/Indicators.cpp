@@ -83,7 +83,7 @@ std::array<std::string, 13> VarListLines(const ControllerState& s, const TickVal
       "  u_P = " + G(s.u_P, 7),
       "  u_I = " + G(s.u_I, 7),
       "  u_D = " + G(s.u_D, 7),
-      "Saturation = " + G((s.u_reg + s.load - s.u) * 100 * 0.2, 7) + "%",
+      "Saturation = " + G(Finite((s.u_reg + s.load - s.u) * 100 * 0.2, 0), 7) + "%",
       " K = " + G(s.K, 6) + "       k2 = " + G(s.k2, 5),
       " Ti = " + G(s.Ti, 5) + "   km=" + G(s.km, 4) + "  tau=" + G(s.tau, 4),
       " Td = " + G(s.Td, 5) + "           T1=" + G(s.T1, 4),

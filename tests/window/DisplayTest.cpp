@@ -2,6 +2,8 @@
 // computations behind them.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "WindowFixture.h"
 #include "engine/SampleTick.h"
 #include "ui/Indicators.h"
@@ -131,6 +133,26 @@ TEST(VarList, LinesForAKnownState) {
   EXPECT_EQ(comma[0], "  t = 12,0       (12,3)");
   EXPECT_EQ(comma[4], " load = 0,50   x = 2,35");
   EXPECT_EQ(comma[12], " N = 10   h = 0,1   T2=2");
+}
+
+// Finite state, however extreme, never shows as INF or NAN: what the list
+// computes for display is held finite as the tick holds its state.
+TEST(VarList, ExtremeFiniteStateShowsNoInfinity) {
+  constexpr double kMax = std::numeric_limits<double>::max();
+  struct Case {
+    double u_reg, u, load;
+  } const cases[] = {{kMax, 5, 0}, {-kMax, 0, 0}, {1e307, -1e307, 1e307}, {-kMax, 5, -kMax}};
+  for (const Case& c : cases) {
+    ControllerState s;
+    s.u_reg = c.u_reg;
+    s.u = c.u;
+    s.load = c.load;
+    s.K = 1e307;
+    for (const std::string& line : VarListLines(s, TickValues{}, '.')) {
+      EXPECT_EQ(line.find("INF"), std::string::npos) << line;
+      EXPECT_EQ(line.find("NAN"), std::string::npos) << line;
+    }
+  }
 }
 
 TEST(VarList, WindowWritesTheLinesEveryTick) {
