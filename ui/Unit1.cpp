@@ -92,6 +92,7 @@ TForm1::TForm1(std::unique_ptr<Board> board, const ProgramVariant& variant, QWid
   pacer_ = new FramePacer(this);
   BuildMenus();
   WireControls();
+  WireHelp();
   setFixedSize(767, 611);
   move(variant.first_position);
   StartUp();

@@ -258,6 +258,7 @@ class TForm1 : public QWidget {
   void BuildMenus();
   void BuildColourMenu();
   void WireControls();
+  void WireHelp();  // tooltips, and Enter in a field presses its button
   void WireFieldColours();
   void WireFileControls();
   void WireTuningControls();

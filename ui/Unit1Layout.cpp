@@ -15,6 +15,11 @@ QPushButton* Button(QWidget* parent, const char* name, const QString& text, int 
   b->setObjectName(name);
   b->setGeometry(x, y, w, h);
   b->setFocusPolicy(Qt::TabFocus);
+  // The small buttons need every pixel for their captions. The style sheet
+  // sits on each button, not on the window: one on the window would style
+  // every control and make Qt ignore the palettes that colour the step-test
+  // box and the legend labels.
+  b->setStyleSheet("QPushButton { padding: 0px; }");
   return b;
 }
 
@@ -85,7 +90,6 @@ void TForm1::BuildLayout() {
   base.setFamilies({"Liberation Sans", "Arial", "Nimbus Sans", "Helvetica", "DejaVu Sans"});
   base.setPixelSize(11);
   setFont(base);
-  setStyleSheet("QPushButton { padding: 0px; }");
 
   // 1. Board status and reference
   InitEdit = Edit(w, "InitEdit", "", 8, 8, 41);
@@ -259,6 +263,12 @@ void TForm1::BuildLayout() {
   sigEdit = Edit(w, "sigEdit", Decimal("0,5"), 696, 264, 25);
   a_load_Edit = Edit(w, "a_load_Edit", "0", 720, 264, 25);
   auto_a_loadCheckBox = Check(w, "auto_a_loadCheckBox", "auto", 704, 288, 40, 17);
+  {
+    // 40 pixels hold the indicator and "auto" only with a slightly smaller font.
+    QFont f = auto_a_loadCheckBox->font();
+    f.setPixelSize(10);
+    auto_a_loadCheckBox->setFont(f);
+  }
   f_aggr_Button = Button(w, "f_aggr_Button", "f_aggr", 680, 304, 40, 20);
   f_aggr_Edit = Edit(w, "f_aggr_Edit", Decimal("0,1"), 720, 304, 27);
   aed_Button = Button(w, "aed_Button", "aed", 680, 328, 25, 17);

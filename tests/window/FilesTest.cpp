@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 
 #include "WindowFixture.h"
+#include "app/SimRunner.h"
+#include "engine/Noise.h"
 #include "ui/StripChart.h"
 
 using namespace pidlab;
@@ -83,6 +85,67 @@ TEST(ParameterFileWindow, SaveLoadRoundTripAndFailures) {
   point->file_answers = {QString()};  // cancelled
   point.Click(point->LoadParButton);
   EXPECT_EQ(point->messages.size(), 2u);
+}
+
+// A file's value the loop cannot use is shown as the value it does use.
+TEST(ParameterFileWindow, FieldsShowTheValuesInUse) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("guarded.txt");
+  Write(path, "h 0.2\nTo 0.05\nTd -1\nTy -2\nN 0\n");
+  Window w;
+  w->file_answers = {path};
+  w.Click(w->LoadParButton);
+  ASSERT_TRUE(w->messages.empty());
+  EXPECT_EQ(w.s().To, 0.2);
+  EXPECT_EQ(w->ToEdit->text(), "0.2");
+  EXPECT_EQ(w->TdEdit->text(), "0");
+  EXPECT_EQ(w->Ty_Edit->text(), "0");
+  EXPECT_EQ(w->NEdit->text(), "0.001");
+}
+
+TEST(ParameterFileWindow, AFileThatIsNotWrittenSaysSo) {
+  Window w;
+  w->file_answers = {"/dev/full"};
+  w.Click(w->SaveParButton);
+  ASSERT_EQ(w->messages.size(), 1u);
+  EXPECT_EQ(w->messages[0], "The file could not be written");
+}
+
+// pidlab-sim --params must print the very log the window writes after
+// loading the same file, also for values with more than 15 digits, which the
+// window's fields round before its boxes read them back.
+TEST(ParameterFileWindow, TheRunnerPrintsTheWindowsLog) {
+  QTemporaryDir dir;
+  const QString pars = dir.filePath("pars.txt");
+  const QString log = dir.filePath("log.txt");
+  Write(pars,
+        "K 1.2\nTi 2.5\nkm 1.5000000000000002\nT1 0.70000000000000007\nT2 1.4999999999999998\n"
+        "tau 0.29990000000000004\nsigma 0.05\nref_low 0.50000000000000011\nref_high 2.0000000000000004\n"
+        "ref_per 4\nSimulation 1\nAutoRef 1\n");
+  constexpr int kTicks = 100;  // at h = 0.1, the 17-digit tau splits into other whole samples
+
+  Window w;
+  SeedNoise(w.s(), 11);
+  w->file_answers = {pars, log};
+  w.Click(w->LoadParButton);
+  ASSERT_TRUE(w->messages.empty());
+  w.Click(w->StartLogButton);
+  w.Ticks(kTicks);
+  w.Click(w->StartLogButton);
+
+  auto options = ParseSimArguments(
+      {"--ticks", std::to_string(kTicks), "--seed", "11", "--params", pars.toStdString()});
+  ASSERT_TRUE(options) << options.message;
+  std::string printed;
+  EXPECT_EQ(RunSimulation(*options.value,
+                          [&](std::string_view line) {
+                            printed += line;
+                            return true;
+                          }),
+            "");
+  const QString logged = Read(log);
+  EXPECT_EQ(logged.count('\n'), kTicks);
+  EXPECT_EQ(logged.toStdString(), printed);
 }
 
 TEST(DataLogWindow, ThreeTicksThreeLinesInBothBuilds) {

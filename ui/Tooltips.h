@@ -1,0 +1,18 @@
+#pragma once
+// Tooltips of the window's controls: what each parameter means in words, its
+// unit and its range or rule, so that a newcomer can read the compact layout.
+
+#include <span>
+#include <string_view>
+
+namespace pidlab {
+
+struct Tooltip {
+  std::string_view control;  // object name of the control
+  std::string_view text;
+};
+
+// Every button, edit field, check box and lamp of the layout, once each.
+std::span<const Tooltip> Tooltips();
+
+}  // namespace pidlab
