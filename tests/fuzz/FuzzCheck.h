@@ -37,12 +37,17 @@ inline char SeparatorOf(std::string_view text) {
   return text.find(',') != std::string_view::npos && text.find('.') == std::string_view::npos ? ',' : '.';
 }
 
-// A text the operator sees holds no "nan" or "inf" in any case.
+// A text the operator sees holds no "nan" or "inf" in any case: no word
+// starts with them ("-inf", "NAN", "infinity"), while words such as
+// "definite" or "financial" pass.
 inline bool ShowsNoNonFinite(std::string_view text) {
+  const auto lower = [&](size_t i) { return static_cast<char>(text[i] | 0x20); };
   for (size_t i = 0; i + 3 <= text.size(); ++i) {
-    const char a = static_cast<char>(text[i] | 0x20), b = static_cast<char>(text[i + 1] | 0x20),
-               c = static_cast<char>(text[i + 2] | 0x20);
-    if ((a == 'n' && b == 'a' && c == 'n') || (a == 'i' && b == 'n' && c == 'f')) return false;
+    if (i > 0 && lower(i - 1) >= 'a' && lower(i - 1) <= 'z') continue;
+    if ((lower(i) == 'n' && lower(i + 1) == 'a' && lower(i + 2) == 'n') ||
+        (lower(i) == 'i' && lower(i + 1) == 'n' && lower(i + 2) == 'f')) {
+      return false;
+    }
   }
   return true;
 }
