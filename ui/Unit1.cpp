@@ -14,7 +14,6 @@
 #include "engine/SettingRules.h"
 #include "files/DataLog.h"
 #include "ui/ChartWidget.h"
-#include "ui/FramePacer.h"
 #include "ui/Indicators.h"
 #include "ui/StripChart.h"
 
@@ -89,7 +88,7 @@ TForm1::TForm1(std::unique_ptr<Board> board, const ProgramVariant& variant, QWid
   setObjectName("Form1");
   setWindowTitle("Form1");
   BuildLayout();
-  pacer_ = new FramePacer(this);
+  PaceDisplay();
   BuildMenus();
   WireControls();
   WireHelp();

@@ -220,6 +220,8 @@ class TForm1 : public QWidget {
   // The lost-tick count of the variable list starts again from 0.
   void ClearMissedTicks();
   void ShowMissedLine(const QString& text);  // empty: no such line
+  // Paints the window at the screen's pace, and the variable list cheaply.
+  void PaceDisplay();
   void ShowValue(QLineEdit* field, double v);
   void RefreshParameterFields();
   bool ApplyControllerFields();

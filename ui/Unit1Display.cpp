@@ -4,9 +4,11 @@
 
 #include "engine/NumberText.h"
 #include "ui/ChartWidget.h"
+#include "ui/FramePacer.h"
 #include "ui/Indicators.h"
 #include "ui/StripChart.h"
 #include "ui/Unit1.h"
+#include "ui/VarListPainter.h"
 
 using namespace pidlab;
 
@@ -34,7 +36,7 @@ void SetLetterColour(QLabel* letter, Colour c) {
 // Replaces the text of a line of the variable list; true when it changed.
 // The model's change signal is held back: on every data change the list view
 // lays all its lines out again, which at one tick a millisecond cost more than
-// the paint, for lines whose places never change. The caller marks the list
+// the paint, for lines whose places never change. The caller marks the line
 // for repaint instead.
 bool SetLine(QListWidget* list, QListWidgetItem* item, const QString& text) {
   if (item->text() == text) return false;
@@ -108,11 +110,15 @@ void TForm1::ApplyBarColors() {
 
 void TForm1::UpdateVarList(const TickValues& tv) {
   const auto lines = VarListLines(*state_, tv, decimal_sep_);
-  bool changed = false;
-  for (int i = 0; i < 13; ++i) changed |= SetLine(VarBox, VarBox->item(i), QString::fromStdString(lines[i]));
-  // Most lines change at every tick: the whole list is repainted at the next
-  // frame, which is cheaper than finding each line's rectangle.
-  if (changed) VarBox->viewport()->update();
+  // The lines have one height and never scroll: each one's rectangle is the
+  // first one's, moved down. Only the lines that changed are repainted.
+  const QRect first = VarBox->visualItemRect(VarBox->item(0));
+  QRegion changed;
+  for (int i = 0; i < 13; ++i) {
+    if (SetLine(VarBox, VarBox->item(i), QString::fromStdString(lines[i])))
+      changed += first.translated(0, i * first.height());
+  }
+  if (!changed.isEmpty()) VarBox->viewport()->update(changed);
   // Ticks the loop could not serve in time: its time then runs slower than
   // the clock, and the true sampling period is longer than the h the law
   // assumes. Said in red on a 14th line while there are any.
@@ -151,7 +157,13 @@ void TForm1::ShowMissedLine(const QString& text) {
     VarBox->scrollToTop();
     return;
   }
-  if (SetLine(VarBox, VarBox->item(13), text)) VarBox->viewport()->update();
+  QListWidgetItem* item = VarBox->item(13);
+  if (SetLine(VarBox, item, text)) VarBox->viewport()->update(VarBox->visualItemRect(item));
+}
+
+void TForm1::PaceDisplay() {
+  pacer_ = new FramePacer(this);
+  VarBox->setItemDelegate(new VarListPainter(VarBox));
 }
 
 void TForm1::ShowReadOut(QLineEdit* field, const QString& text) {
