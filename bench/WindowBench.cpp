@@ -100,14 +100,14 @@ constexpr int kWarmUpMs = 2000;  // mapping, first full paint, fonts
 // What the window process measured; sent to the benchmark as raw bytes, so
 // that no number goes through a text conversion on the way.
 struct OnScreenFigures {
-  double seconds = 0;          // wall time of the measurement
-  double served = 0;           // ticks run
-  double missed = 0;           // expiries the loop could not serve
-  double cpu_s = 0;            // user + system CPU of the window process
-  double period_mean_ms = 0;   // between consecutive served ticks
+  double seconds = 0;         // wall time of the measurement
+  double served = 0;          // ticks run
+  double missed = 0;          // expiries the loop could not serve
+  double cpu_s = 0;           // user + system CPU of the window process
+  double period_mean_ms = 0;  // between consecutive served ticks
   double period_p99_ms = 0;
   double period_max_ms = 0;
-  double chart_paints = 0;     // paint events of the chart widget: frames shown
+  double chart_paints = 0;  // paint events of the chart widget: frames shown
   bool ok = false;
 };
 
@@ -307,7 +307,8 @@ OnScreenFigures RunWindowProcess(const std::string& display, int h_ms, int secon
     setenv("DISPLAY", display.c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     const std::string h = IntText(h_ms), s = IntText(seconds);
-    execl("/proc/self/exe", "bench_window", kWindowChildFlag, h.c_str(), s.c_str(), static_cast<char*>(nullptr));
+    execl("/proc/self/exe", "bench_window", kWindowChildFlag, h.c_str(), s.c_str(),
+          static_cast<char*>(nullptr));
     _exit(127);
   }
   close(fds[1]);
