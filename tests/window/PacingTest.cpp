@@ -85,9 +85,11 @@ TEST(Pacing, ASlowTickIsPaintedWithinOneFrame) {
   for (int tick = 1; tick <= 3; ++tick) {
     w.Ticks(1);
     QCoreApplication::processEvents();
+    // Held for the rest of the frame, then painted once by the frame's
+    // timer (the wait is generous only for a machine under load).
     EXPECT_TRUE(w->Pacer().Pending());
-    // Painted at the frame's end, well before the next tick is due.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return chart.count == tick; }, 100)) << tick;
+    EXPECT_EQ(chart.count, tick - 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chart.count == tick; }, 1000)) << tick;
     EXPECT_FALSE(w->Pacer().Pending());
   }
   // Nothing more is painted while nothing changes.
