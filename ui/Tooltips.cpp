@@ -65,6 +65,7 @@ constexpr Tooltip kTooltips[] = {
     // P, I and D bars
     {"PIDbarButton", "Click: show or hide the P, I and D bars (how u divides between the three parts). Right-click: colours."},
     // Strip chart
+    {"PlotWin", "Strip chart of the loop. Right-click: save the chart as a PNG picture."},
     {"PlotOnOff", "Chart lamp: click to stop or run the chart; double-click for one sweep only."},
     {"tzeroButton", "t=0: restart the time and the chart sweep from the left edge."},
     {"tscaleButton", "Apply the chart's time scale (Enter in the field does the same)."},
@@ -122,7 +123,7 @@ constexpr Tooltip kTooltips[] = {
     {"aed_Button", "aed: apply a_d and e_d, the factor and exponent factor of the Td rule (Enter in either field does the same)."},
     {"a_d_Edit", "a_d: factor of the Td rule, no unit (0.3). Press aed or Enter to apply."},
     {"e_d_Edit", "e_d: exponent factor of the Td rule, no unit (0.7). Press aed or Enter to apply."},
-    {"Memo1", "Step-test messages: the identified model k0, L, T, T63, or why there is none."},
+    {"Memo1", "Step-test messages: the identified model k0, L, T, T63, or why there is none. Right-click: compare tuning rules, show the step test."},
 };
 
 }  // namespace
