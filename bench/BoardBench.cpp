@@ -75,7 +75,8 @@ void BM_InputAge(benchmark::State& st) {
       next += 10ms;
       std::this_thread::sleep_until(next);
       const auto in = b.driver->ReadInputsTimed();
-      ages.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - in.received).count());
+      ages.push_back(
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - in.received).count());
       b.driver->WriteOutput(i & 255);
     }
     double sum = 0;
@@ -137,11 +138,13 @@ void BM_SamplingPeriod(benchmark::State& st) {
     QElapsedTimer clock;
     std::vector<double> stamps;
     stamps.reserve(kTicks + 1);
-    QObject::connect(w.form->Timer1, &SampleTimer::timeout, [&] { stamps.push_back(clock.nsecsElapsed() * 1e-6); });
+    QObject::connect(w.form->Timer1, &SampleTimer::timeout,
+                     [&] { stamps.push_back(clock.nsecsElapsed() * 1e-6); });
     const uint64_t missed_before = w.form->Timer1->MissedTicks();
     clock.start();
     w.form->Timer1->Start(10);
-    while (static_cast<int>(stamps.size()) <= kTicks) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    while (static_cast<int>(stamps.size()) <= kTicks)
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     w.form->Timer1->Stop();
     std::vector<double> periods;
     for (size_t i = 1; i < stamps.size(); ++i) periods.push_back(stamps[i] - stamps[i - 1]);

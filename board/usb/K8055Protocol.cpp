@@ -5,7 +5,8 @@ namespace pidlab::usb {
 UsbDeviceSpec K8055Device(int card) {
   UsbDeviceSpec spec;
   spec.vendor_id = kK8055VendorId;
-  spec.product_id = static_cast<uint16_t>(kK8055ProductBase + ((card % kK8055Cards) + kK8055Cards) % kK8055Cards);
+  spec.product_id =
+      static_cast<uint16_t>(kK8055ProductBase + ((card % kK8055Cards) + kK8055Cards) % kK8055Cards);
   spec.interface_number = 0;
   spec.out_endpoint = 0x01;
   spec.in_endpoint = 0x81;

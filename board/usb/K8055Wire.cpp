@@ -57,7 +57,8 @@ class K8055Wire final : public BoardWire {
 
 }  // namespace
 
-std::unique_ptr<UsbBoardDriver> MakeK8055Driver(std::shared_ptr<UsbTransport> transport, DriverTiming timing) {
+std::unique_ptr<UsbBoardDriver> MakeK8055Driver(std::shared_ptr<UsbTransport> transport,
+                                                DriverTiming timing) {
   return std::make_unique<UsbBoardDriver>(std::move(transport),
                                           std::make_unique<K8055Wire>(timing.transfer_timeout), timing);
 }

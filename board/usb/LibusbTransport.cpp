@@ -49,7 +49,8 @@ class LibusbDevice final : public UsbDevice {
 
   UsbResult Read(std::span<uint8_t> buffer, size_t& received, UsbTimeout timeout) override {
     int got = 0;
-    const UsbResult r = Transfer(spec_.in_endpoint, buffer.data(), static_cast<int>(buffer.size()), got, timeout);
+    const UsbResult r =
+        Transfer(spec_.in_endpoint, buffer.data(), static_cast<int>(buffer.size()), got, timeout);
     received = r == UsbResult::Ok ? static_cast<size_t>(got) : 0;
     return r;
   }
@@ -95,7 +96,8 @@ class LibusbTransport final : public UsbTransport {
     libusb_free_device_list(list, 1);
     if (!handle) return {result == UsbResult::Gone ? UsbResult::NotFound : result, nullptr};
 
-    if (spec.detach_kernel_driver) (void)libusb_set_auto_detach_kernel_driver(handle, 1);  // unsupported: nothing to detach
+    if (spec.detach_kernel_driver)
+      (void)libusb_set_auto_detach_kernel_driver(handle, 1);  // unsupported: nothing to detach
     const int claimed = libusb_claim_interface(handle, spec.interface_number);
     if (claimed != LIBUSB_SUCCESS) {
       libusb_close(handle);

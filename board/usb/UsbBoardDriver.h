@@ -101,7 +101,9 @@ class UsbBoardDriver final : public Board {
 };
 
 // The two boards, card 0.
-std::unique_ptr<UsbBoardDriver> MakeK8055Driver(std::shared_ptr<UsbTransport> transport, DriverTiming timing = {});
-std::unique_ptr<UsbBoardDriver> MakeVM167Driver(std::shared_ptr<UsbTransport> transport, DriverTiming timing = {});
+std::unique_ptr<UsbBoardDriver> MakeK8055Driver(std::shared_ptr<UsbTransport> transport,
+                                                DriverTiming timing = {});
+std::unique_ptr<UsbBoardDriver> MakeVM167Driver(std::shared_ptr<UsbTransport> transport,
+                                                DriverTiming timing = {});
 
 }  // namespace pidlab::usb

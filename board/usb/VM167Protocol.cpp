@@ -29,7 +29,8 @@ void PutCount(VM167Reply& r, size_t i, uint16_t count) {
 UsbDeviceSpec VM167Device(int card) {
   UsbDeviceSpec spec;
   spec.vendor_id = kVM167VendorId;
-  spec.product_id = static_cast<uint16_t>(kVM167ProductBase + ((card % kVM167Cards) + kVM167Cards) % kVM167Cards);
+  spec.product_id =
+      static_cast<uint16_t>(kVM167ProductBase + ((card % kVM167Cards) + kVM167Cards) % kVM167Cards);
   spec.interface_number = 0;
   spec.out_endpoint = 0x01;
   spec.in_endpoint = 0x81;
@@ -98,7 +99,8 @@ std::optional<VM167Command> DecodeVM167Command(std::span<const uint8_t> p) {
     default:
       return std::nullopt;
   }
-  return VM167Command{static_cast<VM167Op>(p[0]), p.size() > 1 ? p[1] : uint8_t{0}, p.size() > 2 ? p[2] : uint8_t{0}};
+  return VM167Command{static_cast<VM167Op>(p[0]), p.size() > 1 ? p[1] : uint8_t{0},
+                      p.size() > 2 ? p[2] : uint8_t{0}};
 }
 
 VM167ReplyPacket EncodeVM167AnalogReply(uint16_t count) {

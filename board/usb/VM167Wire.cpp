@@ -66,7 +66,8 @@ class VM167Wire final : public BoardWire {
 
 }  // namespace
 
-std::unique_ptr<UsbBoardDriver> MakeVM167Driver(std::shared_ptr<UsbTransport> transport, DriverTiming timing) {
+std::unique_ptr<UsbBoardDriver> MakeVM167Driver(std::shared_ptr<UsbTransport> transport,
+                                                DriverTiming timing) {
   return std::make_unique<UsbBoardDriver>(std::move(transport),
                                           std::make_unique<VM167Wire>(timing.transfer_timeout), timing);
 }

@@ -138,12 +138,15 @@ void VirtualBoard::Apply(std::span<const uint8_t> packet) {
     const auto c = DecodeK8055Command(packet);
     if (!c) return;
     if (c->command == kK8055Reset) outputs_ = {};
-    if (c->command == kK8055SetOutputs) outputs_ = {c->outputs.digital, c->outputs.analog1, c->outputs.analog2};
+    if (c->command == kK8055SetOutputs)
+      outputs_ = {c->outputs.digital, c->outputs.analog1, c->outputs.analog2};
     return;
   }
   const auto c = DecodeVM167Command(packet);
   if (!c) return;
-  const auto reply = [&](const VM167ReplyPacket& r) { replies_.emplace_back(r.Bytes().begin(), r.Bytes().end()); };
+  const auto reply = [&](const VM167ReplyPacket& r) {
+    replies_.emplace_back(r.Bytes().begin(), r.Bytes().end());
+  };
   switch (c->op) {
     case VM167Op::ReadAnalog: {
       AdvanceProcess();

@@ -65,7 +65,12 @@ TEST(K8055ProtocolTest, InputPacketsDecodeAtZeroMidAndFullScale) {
       {{0x11, 0x02, 128, 0, 0, 0, 0, 0}, {.digital = 0x11, .status = 0x02, .analog1 = 128, .analog2 = 0}},
       {{0, 0, 0, 128, 0, 0, 0, 0}, {.analog1 = 0, .analog2 = 128}},
       {{0x1F, 0x31, 255, 128, 0x34, 0x12, 0xFF, 0xFF},
-       {.digital = 0x1F, .status = 0x31, .analog1 = 255, .analog2 = 128, .counter1 = 0x1234, .counter2 = 0xFFFF}},
+       {.digital = 0x1F,
+        .status = 0x31,
+        .analog1 = 255,
+        .analog2 = 128,
+        .counter1 = 0x1234,
+        .counter2 = 0xFFFF}},
       {{0, 0, 1, 255, 0, 0, 0, 0}, {.analog1 = 1, .analog2 = 255}},
   };
   for (const auto& c : cases) {
@@ -104,7 +109,8 @@ TEST(OutputCountToByteTest, CountsOutsideTheByteAreHeldAtItsEnds) {
   const struct {
     int32_t count;
     uint8_t byte;
-  } cases[] = {{0, 0}, {1, 1}, {127, 127}, {255, 255}, {256, 255}, {357, 255}, {kMax, 255}, {-1, 0}, {-51, 0}, {kMin, 0}};
+  } cases[] = {{0, 0},     {1, 1},      {127, 127}, {255, 255}, {256, 255},
+               {357, 255}, {kMax, 255}, {-1, 0},    {-51, 0},   {kMin, 0}};
   for (const auto& c : cases) EXPECT_EQ(OutputCountToByte(c.count), c.byte) << "count " << c.count;
 }
 

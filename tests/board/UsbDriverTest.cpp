@@ -50,8 +50,13 @@ void PrintTo(const BoardCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-const BoardCase kK8055 = {Model::K8055, "K8055", &MakeK8055Driver, {51, 255, 0, 0, 0}, {1.0, 5.0},
-                          {5, 0, 0, 255, 0, 0, 0, 0}, {5, 0, 0, 0, 0, 0, 0, 0}};
+const BoardCase kK8055 = {Model::K8055,
+                          "K8055",
+                          &MakeK8055Driver,
+                          {51, 255, 0, 0, 0},
+                          {1.0, 5.0},
+                          {5, 0, 0, 255, 0, 0, 0, 0},
+                          {5, 0, 0, 0, 0, 0, 0, 0}};
 const BoardCase kVM167 = {Model::VM167,
                           "VM167",
                           &MakeVM167Driver,
@@ -166,7 +171,8 @@ TEST_P(UsbDriverTest, MissingBoardOrNoPermissionFailsTheOpenWithItsReason) {
   board->DenyAccess(false);
   EXPECT_EQ(driver->OpenBoard(OpenMode::Again), 0);
   EXPECT_EQ(driver->Fault(), BoardFault::None);
-  EXPECT_TRUE(Eventually([&] { return board->OutputCount() == 100; })) << "the count handed over while closed";
+  EXPECT_TRUE(Eventually([&] { return board->OutputCount() == 100; }))
+      << "the count handed over while closed";
 }
 
 TEST_P(UsbDriverTest, UnplugReadsZeroAndReplugWithRetryRecovers) {

@@ -105,7 +105,8 @@ TEST(VM167ProtocolTest, RepliesTooShortForTheirAnswerAreRefused) {
 
 TEST(VM167ProtocolTest, BoardSideRefusesEmptyAndUnknownRequests) {
   EXPECT_FALSE(DecodeVM167Command(Bytes{}));
-  for (uint8_t code : {2, 6, 7, 9, 10, 12, 255}) EXPECT_FALSE(DecodeVM167Command(Bytes{code, 1, 2})) << int{code};
+  for (uint8_t code : {2, 6, 7, 9, 10, 12, 255})
+    EXPECT_FALSE(DecodeVM167Command(Bytes{code, 1, 2})) << int{code};
 }
 
 }  // namespace
