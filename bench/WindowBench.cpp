@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -269,6 +270,7 @@ class XServer {
     if (pipe(fds) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);  // no X server left behind by an interrupted run
       close(fds[0]);
       const int devnull = open("/dev/null", O_RDWR);
       dup2(devnull, STDOUT_FILENO);
@@ -301,6 +303,7 @@ OnScreenFigures RunWindowProcess(const std::string& display, int h_ms, int secon
   if (pipe(fds) != 0) return f;
   const pid_t pid = fork();
   if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
     close(fds[0]);
     dup2(fds[1], STDOUT_FILENO);
     close(fds[1]);
