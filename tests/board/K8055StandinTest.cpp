@@ -1,5 +1,6 @@
-// The K8055 program's board as linked with the no-board stand-in library:
-// the program must come up showing "Not ok!" and run on zero inputs.
+// The K8055 vendor-library binding (what a program built with
+// -DPIDLAB_K8055D_LIBRARY gets) on the no-board stand-in library: it must
+// come up showing "Not ok!" and run on zero inputs.
 
 #include <gtest/gtest.h>
 
