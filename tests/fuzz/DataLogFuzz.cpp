@@ -19,7 +19,7 @@ using namespace pidlab;
 void CheckColumns(const DataLogColumns& log) {
   FUZZ_CHECK(log.columns == 7 || log.columns == 10);
   FUZZ_CHECK(log.size() > 0);
-  std::vector<const std::vector<double>*> columns = {&log.t, &log.y_f, &log.u, &log.x,
+  std::vector<const std::vector<double>*> columns = {&log.t,   &log.y_f, &log.u,    &log.x,
                                                      &log.ref, &log.y_d, &log.u_pwm};
   if (log.columns == 10) {
     columns.insert(columns.end(), {&log.xad3, &log.xad4, &log.xad5});

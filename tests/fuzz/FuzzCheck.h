@@ -22,8 +22,8 @@ namespace pidlab::fuzz {
   std::abort();
 }
 
-#define FUZZ_CHECK(cond) \
-  do {                   \
+#define FUZZ_CHECK(cond)                                          \
+  do {                                                            \
     if (!(cond)) ::pidlab::fuzz::Fail(#cond, __FILE__, __LINE__); \
   } while (false)
 
@@ -63,13 +63,14 @@ inline void CheckDeadTimeLine(const ControllerState& s) {
 // entry of the dead-time line.
 inline void CheckStateFinite(const ControllerState& s) {
   const double values[] = {
-      s.K,      s.Ti,     s.Td,     s.N,       s.h,        s.To,       s.k2,      s.kr,     s.Ty,
-      s.Tu,     s.Tref,   s.Tnum,   s.u_man,   s.load,     s.ref,      s.ref_low, s.ref_high, s.km,
-      s.T1,     s.T2,     s.tau,    s.sigma,   s.tau_frac, s.sim_e1,   s.sim_e2,  s.sim_phi, s.sim_g0x,
-      s.sim_g1x, s.sim_g0y, s.sim_g1y, s.Tf,   s.t,        s.ref_f,    s.y_f,     s.y_d,    s.y_d_prev,
-      s.I_state, s.u_P,   s.u_I,    s.u_D,     s.u_ff,     s.u_reg,    s.u,       s.u_out,  s.u_pwm,
-      s.x,      s.xad3,   s.xad4,   s.xad5,    s.sim_x1,   s.sim_y,    s.t_plot,  s.t_scale, s.y_prev,
-      s.u_prev, s.x_sel_prev, s.z_sel_prev, s.sat_pct, s.sat_plot,
+      s.K,          s.Ti,      s.Td,       s.N,        s.h,       s.To,      s.k2,       s.kr,
+      s.Ty,         s.Tu,      s.Tref,     s.Tnum,     s.u_man,   s.load,    s.ref,      s.ref_low,
+      s.ref_high,   s.km,      s.T1,       s.T2,       s.tau,     s.sigma,   s.tau_frac, s.sim_e1,
+      s.sim_e2,     s.sim_phi, s.sim_g0x,  s.sim_g1x,  s.sim_g0y, s.sim_g1y, s.Tf,       s.t,
+      s.ref_f,      s.y_f,     s.y_d,      s.y_d_prev, s.I_state, s.u_P,     s.u_I,      s.u_D,
+      s.u_ff,       s.u_reg,   s.u,        s.u_out,    s.u_pwm,   s.x,       s.xad3,     s.xad4,
+      s.xad5,       s.sim_x1,  s.sim_y,    s.t_plot,   s.t_scale, s.y_prev,  s.u_prev,   s.x_sel_prev,
+      s.z_sel_prev, s.sat_pct, s.sat_plot,
   };
   for (double v : values) FUZZ_CHECK(std::isfinite(v));
   FUZZ_CHECK(s.u_hist.empty() || std::isfinite(s.u_hist[0]));

@@ -10,8 +10,8 @@
 
 #include "engine/NumberText.h"
 #include "tests/fuzz/FuzzCheck.h"
-#include "tuning/StepAnalysis.h"
 #include "tuning/RuleTable.h"
+#include "tuning/StepAnalysis.h"
 #include "tuning/StepTestFile.h"
 #include "tuning/TuningRule.h"
 
