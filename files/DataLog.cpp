@@ -77,7 +77,10 @@ bool DataLogFile::WriteOut() {
     if (r <= 0) {
       const int err = r < 0 ? errno : 0;
       // Leave no partial line behind (a full disk can take part of a write).
-      if (done > 0) (void)::ftruncate(fd_, written_);
+      // Should even that fail, the write's own reason is the one to report.
+      if (done > 0) {
+        [[maybe_unused]] const int cut = ::ftruncate(fd_, written_);
+      }
       used_ = 0;
       return Fail(SystemReason(err));
     }

@@ -7,7 +7,7 @@ namespace {
 // field) is pressed; the text stays red until then.
 constexpr Tooltip kTooltips[] = {
     // Board status and reference
-    {"InitEdit", "Board status: \"Ok!\" when the data-acquisition board answered. Double-click to open the board again."},
+    // InitEdit's tooltip follows the board status (the full text with its reason).
     {"RefLowEdit", "ref_low: low level of the automatic square-wave reference, V. Taken when RefAuto is ticked."},
     {"RefHighEdit", "ref_high: high level of the automatic square-wave reference, V. Taken when RefAuto is ticked."},
     {"RefPeriodEdit", "ref_per: period of the square-wave reference, whole seconds (below 0.1 gives 0). Taken when RefAuto is ticked."},

@@ -12,11 +12,18 @@ namespace {
 // board this shows a lost board within a second; the check only copies a flag.
 constexpr int kBoardWatchMs = 200;
 
+// The field is 41 pixels wide and shows "Not ok!" at most; the reason after
+// it is read in the tooltip.
+void ShowBoardStatus(QLineEdit* field, const QString& text) {
+  SetFieldText(field, text);
+  field->setToolTip("Board status: " + text + "\nDouble-click to open the board again.");
+}
+
 }  // namespace
 
 void TForm1::OpenBoardAndShow(OpenMode mode) {
   board_open_result_ = board_->OpenBoard(mode);
-  SetFieldText(InitEdit, QString::fromUtf8(BoardStatusText(board_open_result_, board_->Fault())));
+  ShowBoardStatus(InitEdit, QString::fromUtf8(BoardStatusText(board_open_result_, board_->Fault())));
   if (!BoardWatch) {
     BoardWatch = new QTimer(this);
     connect(BoardWatch, &QTimer::timeout, this, &TForm1::CheckBoardStatus);
@@ -30,5 +37,5 @@ void TForm1::InitEditDblClick() {
 
 void TForm1::CheckBoardStatus() {
   const QString text = QString::fromUtf8(BoardStatusText(board_open_result_, board_->Fault()));
-  if (InitEdit->text() != text) SetFieldText(InitEdit, text);
+  if (InitEdit->text() != text) ShowBoardStatus(InitEdit, text);
 }

@@ -125,6 +125,7 @@ TEST_P(BoardWindowTest, UnplugShowsNotOkAndADoubleClickAfterReplugRecovers) {
   EXPECT_EQ(w->InitEdit->text(), "Not ok! (connection lost: double-click to retry)");
   EXPECT_EQ(w->InitEdit->cursorPosition(), 0) << "the start of the text is the part in view";
   EXPECT_NE(w.Shown(w->InitEdit), ok) << "the field must show the change";
+  EXPECT_TRUE(w->InitEdit->toolTip().contains("connection lost")) << "the reason is read in the tooltip";
   w.Ticks(3);  // the loop runs on, on zero inputs
   EXPECT_EQ(w.s().y_f, 0.0);
 
