@@ -67,27 +67,23 @@ TEST(LegendLook, StartUpLabelsShowTheWindowColour) {
   }
 }
 
-// Every caption fits the room its control leaves for text, with the fonts
-// the window uses.
+// The caption of a button or check box fits the room its style leaves for text.
+void ExpectCaptionFits(QAbstractButton* b, QStyle::SubElement contents) {
+  QStyleOptionButton opt;
+  opt.initFrom(b);
+  opt.text = b->text();
+  const QRect room = b->style()->subElementRect(contents, &opt, b);
+  EXPECT_LE(b->fontMetrics().horizontalAdvance(b->text()), room.width())
+      << b->objectName().toStdString() << " \"" << b->text().toStdString() << "\"";
+}
+
+// Every caption fits its control, with the fonts the window uses.
 TEST(CaptionLook, NoCaptionIsClipped) {
   Window w;
   for (QPushButton* b : w->findChildren<QPushButton*>()) {
-    if (b->text().isEmpty() || b->window() != w.form.get()) continue;
-    QStyleOptionButton opt;
-    opt.initFrom(b);
-    opt.text = b->text();
-    const QRect room = b->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, b);
-    EXPECT_LE(b->fontMetrics().horizontalAdvance(b->text()), room.width())
-        << b->objectName().toStdString() << " \"" << b->text().toStdString() << "\"";
+    if (!b->text().isEmpty() && b->window() == w.form.get()) ExpectCaptionFits(b, QStyle::SE_PushButtonContents);
   }
-  for (QCheckBox* c : w->findChildren<QCheckBox*>()) {
-    QStyleOptionButton opt;
-    opt.initFrom(c);
-    opt.text = c->text();
-    const QRect room = c->style()->subElementRect(QStyle::SE_CheckBoxContents, &opt, c);
-    EXPECT_LE(c->fontMetrics().horizontalAdvance(c->text()), room.width())
-        << c->objectName().toStdString() << " \"" << c->text().toStdString() << "\"";
-  }
+  for (QCheckBox* c : w->findChildren<QCheckBox*>()) ExpectCaptionFits(c, QStyle::SE_CheckBoxContents);
   for (QLabel* l : w->findChildren<QLabel*>()) {
     if (l->text().isEmpty()) continue;
     EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->width()) << l->objectName().toStdString();
