@@ -63,7 +63,8 @@ Parsed<int64_t> ParseCount(std::string_view text, std::string_view what) {
   if (!n) {
     // Plain digits that do not fit: name the limit rather than call them no number.
     const std::string_view digits = !text.empty() && text[0] == '+' ? text.substr(1) : text;
-    const bool all_digits = !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos;
+    const bool all_digits =
+        !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos;
     if (all_digits) return {std::nullopt, std::string(what) + " must be at most 2147483647"};
     return {std::nullopt, ConversionMessage(text, n.message)};
   }
@@ -150,7 +151,8 @@ Parsed<SimOptions> ParseSimArguments(const std::vector<std::string>& args) {
   for (const SimOptions::Timed& t : o.timed) {
     if (t.tick >= o.ticks) {
       return {std::nullopt, "--at " + std::to_string(t.tick) + " is not within the run of " +
-                                std::to_string(o.ticks) + " ticks (0 to " + std::to_string(o.ticks - 1) + ")"};
+                                std::to_string(o.ticks) + " ticks (0 to " + std::to_string(o.ticks - 1) +
+                                ")"};
     }
   }
   std::stable_sort(o.timed.begin(), o.timed.end(),
@@ -294,7 +296,8 @@ std::string RunSimulation(const SimOptions& options, const LogSink& sink,
   SimEntries entries;
   if (!options.params_file.empty()) {
     bool no_known_key = false;
-    if (std::string msg = ApplySimParameterFile(*s, entries, options.params_file, &no_known_key); !msg.empty())
+    if (std::string msg = ApplySimParameterFile(*s, entries, options.params_file, &no_known_key);
+        !msg.empty())
       return msg;
     if (no_known_key && warn) {
       warn(options.params_file + " holds no parameter this program knows: is it the right file?");

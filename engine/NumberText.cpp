@@ -325,8 +325,8 @@ Parsed<double> ParseReal(std::string_view text, char decimal_sep) {
   const auto res = std::from_chars(conv_begin, conv_end, magnitude_value, std::chars_format::general);
   if (res.ec == std::errc::result_out_of_range && seen_nonzero && magnitude + exponent <= 0) {
     magnitude_value = 0.0;  // underflow: zero, keeping the sign below
-  } else if (res.ec == std::errc::result_out_of_range && WithinRoundedMax(number, end, decimal_sep,
-                                                                          magnitude + exponent)) {
+  } else if (res.ec == std::errc::result_out_of_range &&
+             WithinRoundedMax(number, end, decimal_sep, magnitude + exponent)) {
     magnitude_value = std::numeric_limits<double>::max();
   } else if (res.ec != std::errc() || res.ptr != conv_end || !std::isfinite(magnitude_value)) {
     r.message = FloatMessage(text);

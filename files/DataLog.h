@@ -80,9 +80,9 @@ class DataLogFile {
   LogLayout layout_ = LogLayout::TwoInputs;
   std::string path_;
   std::string error_;
-  double unflushed_ = 0;  // controller time covered by the buffered lines, s
-  off_t written_ = 0;     // bytes of whole lines in the file
-  size_t used_ = 0;       // bytes of whole lines in buffer_
+  double unflushed_ = 0;            // controller time covered by the buffered lines, s
+  off_t written_ = 0;               // bytes of whole lines in the file
+  size_t used_ = 0;                 // bytes of whole lines in buffer_
   std::unique_ptr<char[]> buffer_;  // kLogBufferSize, allocated at Open
   char line_[kLogLineCapacity];
 };

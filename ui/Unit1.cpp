@@ -169,7 +169,6 @@ void TForm1::Timer1Timer() {
   in_tick_ = false;
 }
 
-
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   if (watched == InitEdit && event->type() == QEvent::MouseButtonDblClick) {
     InitEditDblClick();

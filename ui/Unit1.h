@@ -305,7 +305,7 @@ class TForm1 : public QWidget {
   char decimal_sep_ = '.';
   bool in_tick_ = false;
   QColor last_chosen_colour_ = Qt::black;     // the chooser opens on the colour last chosen in it
-  QString image_name_;  // the picture name last chosen, offered next time
+  QString image_name_;                        // the picture name last chosen, offered next time
   QString dialog_names_[4];                   // the name last chosen in each file dialog
   std::unique_ptr<pidlab::DataLogFile> log_;  // open between the two presses of "Start/Stop Log"
 };

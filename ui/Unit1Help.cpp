@@ -11,17 +11,18 @@ void TForm1::WireHelp() {
 
   // The field's text stays red until the button runs, as with a click.
   const std::pair<QLineEdit*, QPushButton*> enter[] = {
-      {refEdit, refButton},         {loadEdit, loadButton},       {KEdit, KButton},
-      {TiEdit, TiButton},           {TdEdit, TdButton},           {NEdit, NButton},
-      {hEdit, hButton},             {ToEdit, ToButton},           {wnEdit, CalcParamButton},
-      {zEdit, CalcParamButton},     {alfaEdit, CalcParamButton},  {SigmaEdit, SigmaButton},
-      {quantEdit, quantButton},     {kmEdit, kmButton},           {T1Edit, T1Button},
-      {T2Edit, T2Button},           {tauEdit, tauButton},         {tscaleEdit, tscaleButton},
-      {umanEdit, uButton},          {N_pwm_Edit, N_pwm_Button},   {d_pwm_Edit, d_pwm_Button},
-      {Tu_Edit, Tu_Button},         {Ty_Edit, Ty_Button},         {TnumEdit, TrefButton},
-      {TrefEdit, TrefButton},       {k2Edit, k2Button},           {krEdit, krButton},
-      {b_l_Edit, Approx2_Button},   {f_aggr_Edit, f_aggr_Button}, {a_d_Edit, aed_Button},
+      {refEdit, refButton},       {loadEdit, loadButton},       {KEdit, KButton},
+      {TiEdit, TiButton},         {TdEdit, TdButton},           {NEdit, NButton},
+      {hEdit, hButton},           {ToEdit, ToButton},           {wnEdit, CalcParamButton},
+      {zEdit, CalcParamButton},   {alfaEdit, CalcParamButton},  {SigmaEdit, SigmaButton},
+      {quantEdit, quantButton},   {kmEdit, kmButton},           {T1Edit, T1Button},
+      {T2Edit, T2Button},         {tauEdit, tauButton},         {tscaleEdit, tscaleButton},
+      {umanEdit, uButton},        {N_pwm_Edit, N_pwm_Button},   {d_pwm_Edit, d_pwm_Button},
+      {Tu_Edit, Tu_Button},       {Ty_Edit, Ty_Button},         {TnumEdit, TrefButton},
+      {TrefEdit, TrefButton},     {k2Edit, k2Button},           {krEdit, krButton},
+      {b_l_Edit, Approx2_Button}, {f_aggr_Edit, f_aggr_Button}, {a_d_Edit, aed_Button},
       {e_d_Edit, aed_Button},
   };
-  for (const auto& [field, button] : enter) connect(field, &QLineEdit::returnPressed, button, &QPushButton::click);
+  for (const auto& [field, button] : enter)
+    connect(field, &QLineEdit::returnPressed, button, &QPushButton::click);
 }

@@ -2,17 +2,17 @@
 
 namespace pidlab::usb {
 
-UsbDeviceSpec K8055Device(int card) {
-  UsbDeviceSpec spec;
-  spec.vendor_id = kK8055VendorId;
-  spec.product_id =
+UsbDeviceProfile K8055Device(int card) {
+  UsbDeviceProfile profile;
+  profile.vendor_id = kK8055VendorId;
+  profile.product_id =
       static_cast<uint16_t>(kK8055ProductBase + ((card % kK8055Cards) + kK8055Cards) % kK8055Cards);
-  spec.interface_number = 0;
-  spec.out_endpoint = 0x01;
-  spec.in_endpoint = 0x81;
-  spec.kind = EndpointKind::Interrupt;
-  spec.detach_kernel_driver = true;  // the kernel's HID driver claims it first
-  return spec;
+  profile.interface_number = 0;
+  profile.out_endpoint = 0x01;
+  profile.in_endpoint = 0x81;
+  profile.kind = EndpointKind::Interrupt;
+  profile.detach_kernel_driver = true;  // the kernel's HID driver claims it first
+  return profile;
 }
 
 K8055Packet EncodeK8055Reset() {

@@ -54,7 +54,7 @@ struct K8055Command {
 };
 
 // The device to open for a card address 0..3 (others are taken modulo 4).
-UsbDeviceSpec K8055Device(int card);
+UsbDeviceProfile K8055Device(int card);
 
 // Host side.
 K8055Packet EncodeK8055Reset();

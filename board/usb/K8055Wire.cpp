@@ -14,7 +14,7 @@ class K8055Wire final : public BoardWire {
  public:
   explicit K8055Wire(std::chrono::milliseconds timeout) : timeout_(timeout) {}
 
-  UsbDeviceSpec Device() const override { return K8055Device(0); }
+  UsbDeviceProfile Device() const override { return K8055Device(0); }
 
   UsbResult Start(UsbDevice& device, OpenMode, InputCounts& in) override {
     const K8055Packet reset = EncodeK8055Reset();

@@ -32,16 +32,17 @@ UsbResult FromLibusb(int code) {
 
 class LibusbDevice final : public UsbDevice {
  public:
-  LibusbDevice(libusb_device_handle* handle, const UsbDeviceSpec& spec) : handle_(handle), spec_(spec) {}
+  LibusbDevice(libusb_device_handle* handle, const UsbDeviceProfile& profile)
+      : handle_(handle), profile_(profile) {}
   ~LibusbDevice() override {
     // With auto-detach on, releasing gives the interface back to the kernel driver.
-    libusb_release_interface(handle_, spec_.interface_number);
+    libusb_release_interface(handle_, profile_.interface_number);
     libusb_close(handle_);
   }
 
   UsbResult Write(std::span<const uint8_t> packet, UsbTimeout timeout) override {
     int sent = 0;
-    const UsbResult r = Transfer(spec_.out_endpoint, const_cast<uint8_t*>(packet.data()),
+    const UsbResult r = Transfer(profile_.out_endpoint, const_cast<uint8_t*>(packet.data()),
                                  static_cast<int>(packet.size()), sent, timeout);
     if (r == UsbResult::Ok && sent != static_cast<int>(packet.size())) return UsbResult::Timeout;
     return r;
@@ -50,7 +51,7 @@ class LibusbDevice final : public UsbDevice {
   UsbResult Read(std::span<uint8_t> buffer, size_t& received, UsbTimeout timeout) override {
     int got = 0;
     const UsbResult r =
-        Transfer(spec_.in_endpoint, buffer.data(), static_cast<int>(buffer.size()), got, timeout);
+        Transfer(profile_.in_endpoint, buffer.data(), static_cast<int>(buffer.size()), got, timeout);
     received = r == UsbResult::Ok ? static_cast<size_t>(got) : 0;
     return r;
   }
@@ -58,14 +59,14 @@ class LibusbDevice final : public UsbDevice {
  private:
   UsbResult Transfer(uint8_t endpoint, uint8_t* data, int length, int& done, UsbTimeout timeout) {
     const auto ms = static_cast<unsigned>(timeout.count() > 0 ? timeout.count() : 1);
-    const int code = spec_.kind == EndpointKind::Interrupt
+    const int code = profile_.kind == EndpointKind::Interrupt
                          ? libusb_interrupt_transfer(handle_, endpoint, data, length, &done, ms)
                          : libusb_bulk_transfer(handle_, endpoint, data, length, &done, ms);
     return FromLibusb(code);
   }
 
   libusb_device_handle* handle_;
-  const UsbDeviceSpec spec_;
+  const UsbDeviceProfile profile_;
 };
 
 class LibusbTransport final : public UsbTransport {
@@ -77,7 +78,7 @@ class LibusbTransport final : public UsbTransport {
     if (context_) libusb_exit(context_);
   }
 
-  UsbOpenResult Open(const UsbDeviceSpec& spec) override {
+  UsbOpenResult Open(const UsbDeviceProfile& profile) override {
     if (!context_) return {UsbResult::Failed, nullptr};
     // Walk the list rather than open by ids, so that a device which is there
     // but not ours to open says "no permission" instead of "not found".
@@ -89,21 +90,21 @@ class LibusbTransport final : public UsbTransport {
     for (ssize_t i = 0; i < n && !handle; ++i) {
       libusb_device_descriptor d{};
       if (libusb_get_device_descriptor(list[i], &d) != LIBUSB_SUCCESS) continue;
-      if (d.idVendor != spec.vendor_id || d.idProduct != spec.product_id) continue;
+      if (d.idVendor != profile.vendor_id || d.idProduct != profile.product_id) continue;
       result = FromLibusb(libusb_open(list[i], &handle));
       if (result != UsbResult::Ok) handle = nullptr;
     }
     libusb_free_device_list(list, 1);
     if (!handle) return {result == UsbResult::Gone ? UsbResult::NotFound : result, nullptr};
 
-    if (spec.detach_kernel_driver)
+    if (profile.detach_kernel_driver)
       (void)libusb_set_auto_detach_kernel_driver(handle, 1);  // unsupported: nothing to detach
-    const int claimed = libusb_claim_interface(handle, spec.interface_number);
+    const int claimed = libusb_claim_interface(handle, profile.interface_number);
     if (claimed != LIBUSB_SUCCESS) {
       libusb_close(handle);
       return {FromLibusb(claimed), nullptr};
     }
-    return {UsbResult::Ok, std::make_unique<LibusbDevice>(handle, spec)};
+    return {UsbResult::Ok, std::make_unique<LibusbDevice>(handle, profile)};
   }
 
  private:

@@ -30,7 +30,7 @@ struct InputCounts {
 class BoardWire {
  public:
   virtual ~BoardWire() = default;
-  virtual UsbDeviceSpec Device() const = 0;
+  virtual UsbDeviceProfile Device() const = 0;
   // Right after the device opened: brings the board to a known state and
   // reads the inputs once, which also proves that it answers.
   virtual UsbResult Start(UsbDevice& device, OpenMode mode, InputCounts& in) = 0;

@@ -24,7 +24,7 @@ enum class UsbResult {
 enum class EndpointKind { Interrupt, Bulk };
 
 // Everything the transport needs to reach one board.
-struct UsbDeviceSpec {
+struct UsbDeviceProfile {
   uint16_t vendor_id = 0;
   uint16_t product_id = 0;
   int interface_number = 0;
@@ -58,7 +58,7 @@ struct UsbOpenResult {
 class UsbTransport {
  public:
   virtual ~UsbTransport() = default;
-  virtual UsbOpenResult Open(const UsbDeviceSpec& spec) = 0;
+  virtual UsbOpenResult Open(const UsbDeviceProfile& profile) = 0;
 };
 
 // The libusb-1.0 transport, for the real boards.

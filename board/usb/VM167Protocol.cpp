@@ -26,18 +26,18 @@ void PutCount(VM167Reply& r, size_t i, uint16_t count) {
 
 }  // namespace
 
-UsbDeviceSpec VM167Device(int card) {
-  UsbDeviceSpec spec;
-  spec.vendor_id = kVM167VendorId;
-  spec.product_id =
+UsbDeviceProfile VM167Device(int card) {
+  UsbDeviceProfile profile;
+  profile.vendor_id = kVM167VendorId;
+  profile.product_id =
       static_cast<uint16_t>(kVM167ProductBase + ((card % kVM167Cards) + kVM167Cards) % kVM167Cards);
-  spec.interface_number = 0;
-  spec.out_endpoint = 0x01;
-  spec.in_endpoint = 0x81;
-  spec.kind = EndpointKind::Bulk;
+  profile.interface_number = 0;
+  profile.out_endpoint = 0x01;
+  profile.in_endpoint = 0x81;
+  profile.kind = EndpointKind::Bulk;
   // A kernel driver could bind to it; detaching is harmless when none does.
-  spec.detach_kernel_driver = true;
-  return spec;
+  profile.detach_kernel_driver = true;
+  return profile;
 }
 
 VM167Request EncodeVM167ReadAnalog(int channel) {

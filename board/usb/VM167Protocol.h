@@ -51,7 +51,7 @@ struct VM167Command {
 using VM167Counts = std::array<uint16_t, kVM167AnalogChannels>;
 
 // The device to open for card 0 or 1 (others are taken modulo 2).
-UsbDeviceSpec VM167Device(int card);
+UsbDeviceProfile VM167Device(int card);
 
 // Host side: requests. channel is 1..5 (others are held at the ends).
 VM167Request EncodeVM167ReadAnalog(int channel);

@@ -14,7 +14,7 @@ class VM167Wire final : public BoardWire {
  public:
   explicit VM167Wire(std::chrono::milliseconds timeout) : timeout_(timeout) {}
 
-  UsbDeviceSpec Device() const override { return VM167Device(0); }
+  UsbDeviceProfile Device() const override { return VM167Device(0); }
 
   UsbResult Start(UsbDevice& device, OpenMode mode, InputCounts& in) override {
     // The program sets the line modes (0, 0) once at start-up. A board that

@@ -51,7 +51,7 @@ std::shared_ptr<VirtualBoard> VirtualBoard::Make(Model model, VirtualProcess pro
 
 VirtualBoard::VirtualBoard(Model model, VirtualProcess process)
     : model_(model),
-      spec_(model == Model::K8055 ? K8055Device(0) : VM167Device(0)),
+      profile_(model == Model::K8055 ? K8055Device(0) : VM167Device(0)),
       plant_(std::make_unique<ControllerState>()),
       plant_time_(std::chrono::steady_clock::now()) {
   ControllerState& p = *plant_;
@@ -66,14 +66,15 @@ VirtualBoard::VirtualBoard(Model model, VirtualProcess process)
 
 VirtualBoard::~VirtualBoard() = default;
 
-UsbOpenResult VirtualBoard::Open(const UsbDeviceSpec& spec) {
+UsbOpenResult VirtualBoard::Open(const UsbDeviceProfile& profile) {
   std::lock_guard lock(mu_);
-  const bool ours = spec.vendor_id == spec_.vendor_id && spec.product_id == spec_.product_id;
+  const bool ours = profile.vendor_id == profile_.vendor_id && profile.product_id == profile_.product_id;
   if (!plugged_ || !ours) return {UsbResult::NotFound, nullptr};
   if (denied_) return {UsbResult::NoPermission, nullptr};
   // The board answers only on its own interface and endpoints.
-  if (spec.interface_number != spec_.interface_number || spec.out_endpoint != spec_.out_endpoint ||
-      spec.in_endpoint != spec_.in_endpoint || spec.kind != spec_.kind)
+  if (profile.interface_number != profile_.interface_number ||
+      profile.out_endpoint != profile_.out_endpoint || profile.in_endpoint != profile_.in_endpoint ||
+      profile.kind != profile_.kind)
     return {UsbResult::Failed, nullptr};
   ++opens_;
   return {UsbResult::Ok, std::make_unique<Device>(shared_from_this(), generation_)};

@@ -44,7 +44,7 @@ class VirtualBoard final : public UsbTransport, public std::enable_shared_from_t
   static std::shared_ptr<VirtualBoard> Make(Model model, VirtualProcess process = {});
   ~VirtualBoard() override;
 
-  UsbOpenResult Open(const UsbDeviceSpec& spec) override;
+  UsbOpenResult Open(const UsbDeviceProfile& profile) override;
 
   // --- The test's hands on the board ---
   // Every packet, either way, takes this long.
@@ -77,7 +77,7 @@ class VirtualBoard final : public UsbTransport, public std::enable_shared_from_t
   void Apply(std::span<const uint8_t> packet);
 
   const Model model_;
-  const UsbDeviceSpec spec_;
+  const UsbDeviceProfile profile_;
   mutable std::mutex mu_;
   std::chrono::milliseconds latency_{0};
   bool plugged_ = true;

@@ -84,7 +84,8 @@ TEST(SimSettings, BadNamesAndValuesAreReported) {
       {{"Simulation", "0"}, "Simulation is always on in pidlab-sim"},
       {{"AW_mode", "3"}, "AW_mode must be 0 to 2"},
       {{"AW_mode", "-1"}, "AW_mode must be 0 to 2"},
-      {{"K", std::string(300, '7') + "x"}, "'" + std::string(256, '7') + "...' is not a valid floating point value"},
+      {{"K", std::string(300, '7') + "x"},
+       "'" + std::string(256, '7') + "...' is not a valid floating point value"},
   };
   for (const Case& c : cases) {
     ControllerState s;
@@ -93,10 +94,12 @@ TEST(SimSettings, BadNamesAndValuesAreReported) {
   }
   SimOptions o;
   o.timed.push_back({10, {"tua", "1"}});
-  EXPECT_EQ(RunSimulation(o, [](std::string_view) {
-    ADD_FAILURE() << "nothing may run";
-    return false;
-  }), "unknown setting 'tua'");
+  EXPECT_EQ(RunSimulation(o,
+                          [](std::string_view) {
+                            ADD_FAILURE() << "nothing may run";
+                            return false;
+                          }),
+            "unknown setting 'tua'");
 }
 
 TEST(SimSettings, GoThroughTheSettingRules) {
@@ -177,7 +180,8 @@ TEST(SimRun, SquareWaveSettingsActWhenAutoRefIsSwitchedOn) {
 
   for (const char* a : {"--at", "30", "AutoRef=0", "--at", "30", "AutoRef=1"}) changed.push_back(a);
   const auto retaken = Lines(changed);
-  EXPECT_EQ(std::vector(retaken.begin(), retaken.begin() + 30), std::vector(running.begin(), running.begin() + 30));
+  EXPECT_EQ(std::vector(retaken.begin(), retaken.begin() + 30),
+            std::vector(running.begin(), running.begin() + 30));
   EXPECT_EQ(Fields(running[35])[4], 1);     // the start levels, 1 to 3 V over 30 s
   EXPECT_EQ(Fields(retaken[35])[4], 4);     // t 3.5: high, new period of 2 s
   EXPECT_EQ(Fields(retaken[45])[4], 0.25);  // t 4.5: low
@@ -216,10 +220,12 @@ TEST_F(SimParams, FailuresAreReportedAndNothingRuns) {
   for (const Case& c : cases) {
     auto o = ParseSimArguments({"--params", c.path});
     ASSERT_TRUE(o) << o.message;
-    EXPECT_EQ(RunSimulation(*o.value, [](std::string_view) {
-    ADD_FAILURE() << "nothing may run";
-    return false;
-  }), c.message);
+    EXPECT_EQ(RunSimulation(*o.value,
+                            [](std::string_view) {
+                              ADD_FAILURE() << "nothing may run";
+                              return false;
+                            }),
+              c.message);
   }
 }
 

@@ -20,7 +20,7 @@ Bytes ToBytes(const K8055Packet& p) {
 
 TEST(K8055ProtocolTest, DeviceIdsAndEndpointsForEachCardAddress) {
   for (int card = 0; card < 4; ++card) {
-    const UsbDeviceSpec d = K8055Device(card);
+    const UsbDeviceProfile d = K8055Device(card);
     EXPECT_EQ(d.vendor_id, 0x10CF);
     EXPECT_EQ(d.product_id, 0x5500 + card);
     EXPECT_EQ(d.interface_number, 0);

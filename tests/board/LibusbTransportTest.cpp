@@ -18,8 +18,8 @@ namespace {
 
 TEST(LibusbTransportTest, OpeningABoardThatIsNotThereGivesNoDevice) {
   auto transport = MakeLibusbTransport();
-  for (const UsbDeviceSpec& spec : {K8055Device(0), VM167Device(0)}) {
-    const UsbOpenResult r = transport->Open(spec);
+  for (const UsbDeviceProfile& profile : {K8055Device(0), VM167Device(0)}) {
+    const UsbOpenResult r = transport->Open(profile);
     if (r.result == UsbResult::Ok) GTEST_SKIP() << "a board is plugged in here";
     EXPECT_EQ(r.device, nullptr);
     EXPECT_TRUE(r.result == UsbResult::NotFound || r.result == UsbResult::Failed ||

@@ -20,7 +20,7 @@ Bytes ToBytes(const Packet& p) {
 TEST(VM167ProtocolTest, DeviceIdsAndEndpointsForBothCards) {
   const uint16_t products[] = {0x1670, 0x1671};
   for (int card = 0; card < 2; ++card) {
-    const UsbDeviceSpec d = VM167Device(card);
+    const UsbDeviceProfile d = VM167Device(card);
     EXPECT_EQ(d.vendor_id, 0x10CF);
     EXPECT_EQ(d.product_id, products[card]);
     EXPECT_EQ(d.interface_number, 0);

@@ -180,7 +180,8 @@ TEST_F(StepTestFileTest, BadNumbersAndUnreadableFiles) {
   EXPECT_EQ(SaveStepTestFile(Path("no/such/dir.txt"), std::span(s->st_data.data(), 2), '.'),
             "The file could not be opened");
   // Created but not written: the same words as "Save Pars" uses.
-  EXPECT_EQ(SaveStepTestFile("/dev/full", std::span(s->st_data.data(), 2), '.'), "The file could not be written");
+  EXPECT_EQ(SaveStepTestFile("/dev/full", std::span(s->st_data.data(), 2), '.'),
+            "The file could not be written");
   EXPECT_EQ(SaveParameterFile(*s, "/dev/full", '.'), "The file could not be written");
 }
 

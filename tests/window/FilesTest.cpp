@@ -133,8 +133,8 @@ TEST(ParameterFileWindow, TheRunnerPrintsTheWindowsLog) {
   w.Ticks(kTicks);
   w.Click(w->StartLogButton);
 
-  auto options = ParseSimArguments(
-      {"--ticks", std::to_string(kTicks), "--seed", "11", "--params", pars.toStdString()});
+  auto options =
+      ParseSimArguments({"--ticks", std::to_string(kTicks), "--seed", "11", "--params", pars.toStdString()});
   ASSERT_TRUE(options) << options.message;
   std::string printed;
   EXPECT_EQ(RunSimulation(*options.value,

@@ -81,7 +81,8 @@ void ExpectCaptionFits(QAbstractButton* b, QStyle::SubElement contents) {
 TEST(CaptionLook, NoCaptionIsClipped) {
   Window w;
   for (QPushButton* b : w->findChildren<QPushButton*>()) {
-    if (!b->text().isEmpty() && b->window() == w.form.get()) ExpectCaptionFits(b, QStyle::SE_PushButtonContents);
+    if (!b->text().isEmpty() && b->window() == w.form.get())
+      ExpectCaptionFits(b, QStyle::SE_PushButtonContents);
   }
   for (QCheckBox* c : w->findChildren<QCheckBox*>()) ExpectCaptionFits(c, QStyle::SE_CheckBoxContents);
   for (QLabel* l : w->findChildren<QLabel*>()) {
