@@ -1,5 +1,6 @@
 #include "app/SimAnalyse.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "engine/SettingRules.h"
@@ -33,10 +34,7 @@ constexpr char kSep = '.';
 }  // namespace
 
 bool WantsAnalyse(const std::vector<std::string>& args) {
-  for (const std::string& a : args) {
-    if (a == "--analyse") return true;
-  }
-  return false;
+  return std::find(args.begin(), args.end(), "--analyse") != args.end();
 }
 
 Parsed<AnalyseOptions> ParseAnalyseArguments(const std::vector<std::string>& args) {

@@ -39,21 +39,14 @@ double ThroughFieldText(double v) {
   return back ? *back.value : v;
 }
 
-// Texts quoted in a message are cut here: a value is a few dozen characters,
-// and quoting a megabyte-long argument back would only bury the message.
-constexpr size_t kMaxQuoted = 256;
-
 std::string Quoted(std::string_view text) {
-  std::string q = "'";
-  q += text.substr(0, kMaxQuoted);
-  if (text.size() > kMaxQuoted) q += "...";
-  q += '\'';
-  return q;
+  return "'" + CutForMessage(text) + "'";
 }
 
-// The conversion message with an overlong text cut as Quoted() cuts it.
+// The conversion message ("'<text>' is not a valid ...") with an overlong
+// text cut as the step-test reader cuts it.
 std::string ConversionMessage(std::string_view text, std::string_view message) {
-  if (text.size() <= kMaxQuoted) return std::string(message);
+  if (text.size() <= kMaxQuotedText) return std::string(message);
   const std::string_view rest = message.substr(std::min(message.size(), text.size() + 2));
   return Quoted(text) + std::string(rest);
 }
@@ -102,13 +95,6 @@ const IntName kInts[] = {
     {"d_pwm", SetDpwm},
     {"AW_mode", [](ControllerState& s, int32_t v) { s.AW_mode = v; }},
 };
-
-// Integer settings with a fixed set of meanings: anything else is refused.
-struct IntRange {
-  const char* name;
-  int32_t low, high;
-};
-const IntRange kIntRanges[] = {{"AW_mode", 0, ControllerState::AW_modes - 1}};
 
 }  // namespace
 
@@ -185,10 +171,9 @@ std::string ApplySimSetting(ControllerState& s, SimEntries& entries, const SimSe
     if (name == r.name) {
       auto v = integer();
       if (!v) return v.message;
-      for (const IntRange& range : kIntRanges) {
-        if (name == range.name && (*v.value < range.low || *v.value > range.high)) {
-          return name + " must be " + std::to_string(range.low) + " to " + std::to_string(range.high);
-        }
+      // The anti-windup method has three meanings; anything else is refused.
+      if (name == "AW_mode" && (*v.value < 0 || *v.value >= ControllerState::AW_modes)) {
+        return "AW_mode must be 0 to " + std::to_string(ControllerState::AW_modes - 1);
       }
       r.rule(s, *v.value);
       return {};

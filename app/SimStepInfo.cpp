@@ -1,5 +1,7 @@
 #include "app/SimStepInfo.h"
 
+#include <algorithm>
+
 #include "files/FileMessages.h"
 #include "files/TextFile.h"
 
@@ -50,10 +52,7 @@ int FirstLineCount(std::string_view text) {
 }  // namespace
 
 bool WantsStepInfo(const std::vector<std::string>& args) {
-  for (const std::string& a : args) {
-    if (a == "--stepinfo") return true;
-  }
-  return false;
+  return std::find(args.begin(), args.end(), "--stepinfo") != args.end();
 }
 
 Parsed<StepInfoOptions> ParseStepInfoArguments(const std::vector<std::string>& args) {

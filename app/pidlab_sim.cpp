@@ -14,36 +14,20 @@
 
 namespace {
 
-int Analyse(const std::vector<std::string>& args) {
-  auto options = pidlab::ParseAnalyseArguments(args);
+// A mode that prints an outcome (--analyse, --stepinfo): its arguments,
+// --help, then the run, with the outcome's lines, notes and exit code.
+template <typename Options, typename Outcome>
+int RunMode(const pidlab::Parsed<Options>& options, const char* usage, Outcome (*run)(const Options&)) {
   if (!options) {
     std::fputs(("pidlab-sim: " + options.message + "\n").c_str(), stderr);
-    std::fputs(pidlab::kAnalyseUsage, stderr);
+    std::fputs(usage, stderr);
     return 2;
   }
   if (options.value->help) {
-    std::fputs(pidlab::kAnalyseUsage, stdout);
+    std::fputs(usage, stdout);
     return 0;
   }
-  const pidlab::AnalyseOutcome outcome = pidlab::RunAnalyse(*options.value);
-  std::fwrite(outcome.out.data(), 1, outcome.out.size(), stdout);
-  for (const std::string& note : outcome.notes) std::fputs(("pidlab-sim: " + note + "\n").c_str(), stderr);
-  if (std::fflush(stdout) != 0) return 2;
-  return outcome.exit_code;
-}
-
-int StepInfo(const std::vector<std::string>& args) {
-  auto options = pidlab::ParseStepInfoArguments(args);
-  if (!options) {
-    std::fputs(("pidlab-sim: " + options.message + "\n").c_str(), stderr);
-    std::fputs(pidlab::kStepInfoUsage, stderr);
-    return 2;
-  }
-  if (options.value->help) {
-    std::fputs(pidlab::kStepInfoUsage, stdout);
-    return 0;
-  }
-  const pidlab::StepInfoOutcome outcome = pidlab::RunStepInfo(*options.value);
+  const Outcome outcome = run(*options.value);
   std::fwrite(outcome.out.data(), 1, outcome.out.size(), stdout);
   for (const std::string& note : outcome.notes) std::fputs(("pidlab-sim: " + note + "\n").c_str(), stderr);
   if (std::fflush(stdout) != 0) return 2;
@@ -54,8 +38,12 @@ int StepInfo(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (pidlab::WantsStepInfo(args)) return StepInfo(args);
-  if (pidlab::WantsAnalyse(args)) return Analyse(args);
+  if (pidlab::WantsStepInfo(args)) {
+    return RunMode(pidlab::ParseStepInfoArguments(args), pidlab::kStepInfoUsage, &pidlab::RunStepInfo);
+  }
+  if (pidlab::WantsAnalyse(args)) {
+    return RunMode(pidlab::ParseAnalyseArguments(args), pidlab::kAnalyseUsage, &pidlab::RunAnalyse);
+  }
   auto options = pidlab::ParseSimArguments(args);
   auto fail = [](const std::string& msg) {
     std::fputs(("pidlab-sim: " + msg + "\n").c_str(), stderr);

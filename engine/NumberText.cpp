@@ -336,6 +336,12 @@ Parsed<double> ParseReal(std::string_view text, char decimal_sep) {
   return r;
 }
 
+std::string CutForMessage(std::string_view text) {
+  std::string cut(text.substr(0, kMaxQuotedText));
+  if (text.size() > kMaxQuotedText) cut += "...";
+  return cut;
+}
+
 Parsed<int32_t> ParseInteger(std::string_view text) {
   Parsed<int32_t> r;
   const char* p = text.data();

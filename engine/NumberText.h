@@ -27,6 +27,15 @@ std::string FormatReal(double v, char decimal_sep);
 // with "E" or "e". Fails with "'<text>' is not a valid floating point value".
 Parsed<double> ParseReal(std::string_view text, char decimal_sep);
 
+// A number text is at most a few dozen characters; a message that quotes a
+// longer text (a token of a file, an argument) shows only its start, so that
+// a megabyte of input does not bury the message.
+constexpr size_t kMaxQuotedText = 256;
+// text itself, or its first kMaxQuotedText characters followed by "...": the
+// dots show where it was cut and make the cut text fail to parse with either
+// separator.
+std::string CutForMessage(std::string_view text);
+
 // Optional sign and decimal digits, within the 32-bit range.
 // Fails with "'<text>' is not a valid integer value".
 Parsed<int32_t> ParseInteger(std::string_view text);

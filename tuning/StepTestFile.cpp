@@ -16,19 +16,6 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-// A number text is at most a few dozen characters; anything this long is not
-// one, and quoting all of it would only blow up the message.
-constexpr size_t kMaxToken = 256;
-
-// An overlong token as the conversion message quotes it: its first kMaxToken
-// characters and dots, which make the cut text fail with either separator and
-// show where it was cut.
-std::string Cut(std::string_view token) {
-  std::string cut(token.substr(0, kMaxToken));
-  cut += "...";
-  return cut;
-}
-
 }  // namespace
 
 std::string FormatStepTestLine(const StepTestSample& e, char decimal_sep) {
@@ -93,7 +80,9 @@ StepTestLoad LoadStepTestText(std::string_view text, ControllerState& s, char de
     double v[3];
     for (int k = 0; k < 3; ++k) {
       const std::string_view t = token[k];
-      Parsed<double> p = t.size() <= kMaxToken ? ParseReal(t, decimal_sep) : ParseReal(Cut(t), decimal_sep);
+      // An overlong token is no number; its message quotes only its start.
+      Parsed<double> p =
+          t.size() <= kMaxQuotedText ? ParseReal(t, decimal_sep) : ParseReal(CutForMessage(t), decimal_sep);
       if (!p) {
         r.status = StepTestLoad::Status::Failed;
         r.message = p.message;

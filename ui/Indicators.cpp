@@ -71,7 +71,8 @@ Colour SatLampColour(const ControllerState& s) {
   return s.sat ? s.sat_color : kSilver;
 }
 
-std::array<std::string, 13> VarListLines(const ControllerState& s, const TickValues& tv, char sep) {
+std::array<std::string, kVarListLines> VarListLines(const ControllerState& s, const TickValues& tv,
+                                                    char sep) {
   auto G = [sep](double v, int p) { return FormatGeneral(v, p, sep); };
   auto F = [sep](double v, int p, int d) { return FormatFixed(v, p, d, sep); };
   return {

@@ -50,8 +50,12 @@ void IndicatorStep(ControllerState& s);
 // The Sat lamp: sat_color while the limiter acts, else silver.
 Colour SatLampColour(const ControllerState& s);
 
-// The 13 lines of the variable list for the tick just run.
-std::array<std::string, 13> VarListLines(const ControllerState& s, const TickValues& tv, char decimal_sep);
+// The variable list: its lines for the tick just run, each kVarListLineHeight
+// pixels high; a line for lost ticks follows them while there are any.
+constexpr int kVarListLines = 13;
+constexpr int kVarListLineHeight = 13;
+std::array<std::string, kVarListLines> VarListLines(const ControllerState& s, const TickValues& tv,
+                                                    char decimal_sep);
 
 // The list's line about lost ticks, "missed = N (x.x %)": N sampling periods
 // that passed without a tick, and their share of all that fell due (served

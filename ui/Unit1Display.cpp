@@ -114,7 +114,7 @@ void TForm1::UpdateVarList(const TickValues& tv) {
   // first one's, moved down. Only the lines that changed are repainted.
   const QRect first = VarBox->visualItemRect(VarBox->item(0));
   QRegion changed;
-  for (int i = 0; i < 13; ++i) {
+  for (int i = 0; i < kVarListLines; ++i) {
     if (SetLine(VarBox, VarBox->item(i), QString::fromStdString(lines[i])))
       changed += first.translated(0, i * first.height());
   }
@@ -138,26 +138,25 @@ void TForm1::ClearMissedTicks() {
 }
 
 void TForm1::ShowMissedLine(const QString& text) {
-  // The box holds 13 lines; while the 14th is shown it grows by one line
-  // upward, into free space, so that nothing beneath it is covered.
-  const QRect designed(256, 80, 161, 177);
-  constexpr int kLineHeight = 13;
+  // The box holds its lines exactly; while the extra line is shown it grows
+  // by one line upward, into free space, so that nothing beneath is covered.
+  const bool shown = VarBox->count() > kVarListLines;
   if (text.isEmpty()) {
-    if (VarBox->count() > 13) {
-      delete VarBox->takeItem(13);
-      VarBox->setGeometry(designed);
+    if (shown) {
+      delete VarBox->takeItem(kVarListLines);
+      VarBox->setGeometry(VarBox->geometry().adjusted(0, kVarListLineHeight, 0, 0));
     }
     return;
   }
-  if (VarBox->count() == 13) {
+  if (!shown) {
     auto* item = new QListWidgetItem(text, VarBox);
-    item->setSizeHint(QSize(0, kLineHeight));
+    item->setSizeHint(QSize(0, kVarListLineHeight));
     item->setForeground(QBrush(ToQColor(Rgb(255, 0, 0))));
-    VarBox->setGeometry(designed.adjusted(0, -kLineHeight, 0, 0));
+    VarBox->setGeometry(VarBox->geometry().adjusted(0, -kVarListLineHeight, 0, 0));
     VarBox->scrollToTop();
     return;
   }
-  QListWidgetItem* item = VarBox->item(13);
+  QListWidgetItem* item = VarBox->item(kVarListLines);
   if (SetLine(VarBox, item, text)) VarBox->viewport()->update(VarBox->visualItemRect(item));
 }
 

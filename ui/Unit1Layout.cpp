@@ -144,9 +144,9 @@ void TForm1::BuildLayout() {
   VarBox->setFocusPolicy(Qt::NoFocus);
   VarBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   VarBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  for (int i = 0; i < 13; ++i) {
+  for (int i = 0; i < kVarListLines; ++i) {
     auto* item = new QListWidgetItem(QString(), VarBox);
-    item->setSizeHint(QSize(0, 13));
+    item->setSizeHint(QSize(0, kVarListLineHeight));
   }
 
   // 4. Simulated process
