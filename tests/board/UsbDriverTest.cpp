@@ -23,6 +23,7 @@ namespace {
 using namespace std::chrono_literals;
 using Bytes = std::vector<uint8_t>;
 using Model = VirtualBoard::Model;
+using Clock = UsbBoardDriver::Clock;
 
 // Waits for something the board thread does; the limit only ends a test
 // that has already failed.
@@ -151,6 +152,44 @@ TEST_P(UsbDriverTest, NeitherCallWaitsForTheTransfer) {
   EXPECT_NE(board->OutputCount(), 200) << "WriteOutput returned only after the packet arrived";
   EXPECT_DOUBLE_EQ(in.y_meas, GetParam().volts[0]) << "the newest input, at once";
   EXPECT_TRUE(Eventually([&] { return board->OutputCount() == 200; }));
+}
+
+// The tick hands over a count once per sampling period; it must reach the
+// board then, not with the next input read. With reads a second apart, an
+// output that waited for them would take up to a second.
+TEST_P(UsbDriverTest, OutputsAndTheClosingZeroGoOutWithoutWaitingForARead) {
+  auto driver = Driver({.round_period = 1000ms});
+  ASSERT_EQ(driver->OpenBoard(OpenMode::AtStartup), 0);
+  for (const int32_t count : {200, 10, 255}) {
+    const Clock::time_point handed = Clock::now();
+    driver->WriteOutput(count);
+    ASSERT_TRUE(Eventually([&] { return board->OutputCount() == count; }));
+    EXPECT_LT(Clock::now() - handed, 500ms) << "count " << count;
+  }
+  const Clock::time_point closing = Clock::now();
+  driver.reset();
+  EXPECT_LT(Clock::now() - closing, 500ms) << "closing waited for the next read";
+  EXPECT_EQ(board->OutputCount(), 0);
+}
+
+TEST_P(UsbDriverTest, ReadsComeOncePerRoundPeriod) {
+  // Reads 250 ms apart: at most 7 fit in 1.5 s however the threads are
+  // scheduled. Outputs handed over all the while wake the board thread but
+  // must bring no read forward.
+  auto driver = Driver({.round_period = 250ms});
+  ASSERT_EQ(driver->OpenBoard(OpenMode::AtStartup), 0);
+  Clock::time_point last = driver->ReadInputsTimed().received;
+  int reads = 0;
+  const Clock::time_point end = Clock::now() + 1500ms;
+  for (int32_t i = 0; Clock::now() < end; ++i) {
+    driver->WriteOutput(i % 256);
+    const Clock::time_point received = driver->ReadInputsTimed().received;
+    if (received != last) ++reads;
+    last = received;
+    std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_GE(reads, 1) << "the board thread reads";
+  EXPECT_LE(reads, 8) << "reads closer together than the round period";
 }
 
 TEST_P(UsbDriverTest, MissingBoardOrNoPermissionFailsTheOpenWithItsReason) {

@@ -293,6 +293,30 @@ TEST_F(ParameterFile, AConversionFailureStopsTheLoadThere) {
   }
 }
 
+TEST_F(ParameterFile, CountsThePairsWithAKnownKey) {
+  // Callers warn about a file with no known key at all: a good set must
+  // never look like one.
+  struct Case {
+    const char* content;
+    bool loaded;
+    int known_keys;
+  } const cases[] = {
+      {kStartFile, true, 21},
+      {"K 3", true, 1},
+      {"K 3 colour red Ti 5 K 4", true, 3},  // unknown keys skipped, repeats counted
+      {"k 3 ti 5", true, 0},                 // keys are case-sensitive
+      {"", true, 0},
+      {"K 3 Manual x Ti 5", false, 2},  // up to the failing pair
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content);
+    auto r = std::make_unique<ControllerState>();
+    const ParameterLoadResult res = LoadParameterFile(*r, Write(c.content), '.');
+    EXPECT_EQ(static_cast<bool>(res), c.loaded);
+    EXPECT_EQ(res.known_keys, c.known_keys);
+  }
+}
+
 TEST_F(ParameterFile, FilesThatCannotBeOpened) {
   for (const std::string& path : {(dir / "missing.txt").string(), dir.string()}) {
     s.t = 9;

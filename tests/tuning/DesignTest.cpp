@@ -119,6 +119,36 @@ TEST(TuningRule, ReproducesTheRuleForTheThreeApproximations) {
   }
 }
 
+// Each approximation at a short, a balanced and a long dead time, with every
+// factor in play, to nine digits: any coefficient of the rule moved by 1 %
+// shifts K, Ti or Td by 4e-4 of its value or more at one of these points.
+TEST(TuningRule, PinnedAcrossTheRatioOfDeadTimeToLag) {
+  struct Case {
+    double L;
+    int32_t mode;
+    double K, Ti, Td;
+  } const cases[] = {
+      {0.1, 0, 6.286367600161, 1.258686922282, 0.01298760382618},
+      {0.1, 1, 6.474632805039, 1.245495820940, 0.01285149309426},
+      {0.1, 2, 6.426455528134, 1.248849834719, 0.01288610106659},
+      {2, 0, 0.3724191778237, 2.341195936358, 0.3535777323199},
+      {2, 1, 0.4617028658994, 2.519456383544, 0.3804994109798},
+      {2, 2, 0.4505799465771, 2.500158622040, 0.3775849779563},
+      {6, 0, 0.2257570089993, 3.755937260097, 0.9887995795449},
+      {6, 1, 0.2576920194109, 4.008177602219, 1.055205146774},
+      {6, 2, 0.2577731266147, 4.008774409278, 1.055362264034},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " L/T=" << c.L / 2);
+    // k0 2, T 2, c_K 0.4, sig 0.5, a_load 0.1, a_d 0.3, e_d 0.7.
+    const PidProposal p = TuningRule(2, c.L, 2, c.mode, 0.4, 0.5, 0.1, 0.3, 0.7);
+    ASSERT_TRUE(p.ok);
+    EXPECT_NEAR(p.K, c.K, 1e-9 * c.K);
+    EXPECT_NEAR(p.Ti, c.Ti, 1e-9 * c.Ti);
+    EXPECT_NEAR(p.Td, c.Td, 1e-9 * c.Td);
+  }
+}
+
 TEST(TuningRule, ModelsWithoutATuningAreRefused) {
   struct Case {
     double k0, L, T;

@@ -183,6 +183,64 @@ TEST(ResponseMetrics, EveryReferenceChangeOpensAWindowThatEndsAtTheNextOrABackJu
   EXPECT_TRUE(ReferenceStepMetrics(still.View()).empty());
 }
 
+TEST(ResponseMetrics, ReferenceChangesOnConsecutiveSamples) {
+  // ref 0 -> 1 at sample 10, then 1 -> 2 `gap` samples later; y follows at
+  // once. The first window must end at the second change, however close.
+  struct Case {
+    size_t gap;
+    const char* refusal;
+  } const cases[] = {
+      {1, "window too short: no time passes after the step"},
+      {2, "window too short: 2 samples after the step"},
+      {3, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.gap);
+    Record r;
+    for (size_t k = 0; k < 40; ++k) {
+      const double ref = k < 10 ? 0 : k < 10 + c.gap ? 1 : 2;
+      r.t.push_back(0.1 * static_cast<double>(k));
+      r.y.push_back(ref);
+      r.u.push_back(ref);
+      r.ref.push_back(ref);
+    }
+    const auto all = ReferenceStepMetrics(r.View());
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].begin, 10u);
+    EXPECT_EQ(all[0].end, 10 + c.gap);
+    EXPECT_EQ(all[0].refusal, c.refusal);
+    EXPECT_EQ(all[1].begin, 10 + c.gap);
+    EXPECT_EQ(all[1].end, 40u);
+    EXPECT_EQ(all[1].refusal, "");
+  }
+}
+
+TEST(ResponseMetrics, ReportGivesEveryFigureOnItsLine) {
+  // Six samples 1 s apart, the reference steps 0 -> 1 at t = 1; worked by
+  // hand: e = 1, 0.5, -0.2, 0, 0 over the window, u moves by 2, 1, 0.5, 0.5, 0.
+  Record r;
+  r.t = {0, 1, 2, 3, 4, 5};
+  r.y = {0, 0, 0.5, 1.2, 1, 1};
+  r.u = {0, 2, 1, 0.5, 1, 1};
+  r.ref = {0, 1, 1, 1, 1, 1};
+  const auto all = ReferenceStepMetrics(r.View());
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(FormatStepMetrics(all[0], 2, ','),
+            "step 2 at t = 1 s: ref 0 -> 1\n"
+            "  window                4 s, 5 samples\n"
+            "  y0, target            0 V, 1 V (step 1 V)\n"
+            "  rise time 10-90 %     1 s\n"
+            "  peak                  1,2 V at 2 s\n"
+            "  overshoot             20,00 %\n"
+            "  undershoot            0,00 %\n"
+            "  settling time +-2 %   3 s\n"
+            "  steady-state error    0 V\n"
+            "  IAE                   1,2 V s\n"
+            "  ISE                   0,79 V^2 s\n"
+            "  ITAE                  0,9 V s^2\n"
+            "  control effort        4 V (total variation of u)\n");
+}
+
 TEST(ResponseMetrics, StepTestIsJudgedAgainstItsFinalValue) {
   // The step-test record of the analysis: entry 0 before the step, then a
   // gain of 2, dead time 1 s and time constant 2 s; the record reaches the

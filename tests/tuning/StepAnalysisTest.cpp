@@ -122,6 +122,29 @@ TEST(AnalyseStepTest, RecordsAndLevelsWithoutAModelAreRefused) {
   EXPECT_EQ(AnalyseStepTest(jump, 1, 0.3, 0.8, 1, 0.1).box.lines[1], "at entry 1");
 }
 
+TEST(AnalyseStepTest, EntryTwoIsTheFirstCrossingTheMeansAllow) {
+  // u steps at entry 1, y climbs 0, 0, 1, 1, 2, ...: y_0 = 1/3 and y_end = 2,
+  // so lev1 = 0.3 is met at entry 2, lev2 = 0.8 and 63 % at entry 4.
+  std::vector<StepTestSample> r;
+  const double y[] = {0, 0, 1, 1, 2, 2, 2, 2};
+  for (int i = 0; i < 8; ++i) r.push_back({0.1 * i, y[i], i > 0 ? 1.0 : 0.0});
+  const StepModel m = AnalyseStepTest(r, 1, 0.3, 0.8, 1, 0.1);
+  ASSERT_TRUE(m.ok) << m.box.Joined();
+  // The crossing time at entry 2 is the mean of entries 0..2, the start time
+  // itself: no dead time beyond the level's share and c_h h.
+  const double T = 0.2 / std::log(3.5);
+  EXPECT_NEAR(m.k0, 5.0 / 3, 1e-12);
+  EXPECT_NEAR(m.T, T, 1e-12);
+  EXPECT_NEAR(m.L, std::log(0.7) * T + 0.1, 1e-12);
+  EXPECT_NEAR(m.T63, 0.2, 1e-12);
+
+  // One entry earlier is one too early.
+  r[1].y = 2;
+  const StepModel early = AnalyseStepTest(r, 1, 0.3, 0.8, 1, 0.1);
+  ExpectRefusal(early, "lev1 met");
+  EXPECT_EQ(early.box.lines[1], "at entry 1");
+}
+
 class StopAndAnalyseTest : public ::testing::Test {
  protected:
   void SetUp() override {
