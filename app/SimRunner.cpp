@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "board/Board.h"
+#include "engine/Board.h"
 #include "engine/EngineStartup.h"
 #include "engine/SampleTick.h"
 #include "engine/SettingRules.h"

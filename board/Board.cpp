@@ -14,6 +14,8 @@ const char* BoardStatusText(int32_t open_result, BoardFault fault) {
       return "Not ok! (in use by another program)";
     case BoardFault::Lost:
       return "Not ok! (connection lost: double-click to retry)";
+    case BoardFault::LoopStopped:
+      return "Not ok! (the loop stopped: output set to 0 V; double-click to retry)";
     case BoardFault::Failed:
       break;
   }

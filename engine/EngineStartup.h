@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "board/Board.h"
+#include "engine/Board.h"
 #include "engine/ControllerState.h"
 
 namespace pidlab {

@@ -5,7 +5,7 @@
 // test join through the hooks. The controller time advances by exactly h; the
 // tick never reads a clock, never allocates and does no I/O but the board calls.
 
-#include "board/Board.h"
+#include "engine/Board.h"
 #include "engine/ControllerState.h"
 #include "engine/TickHooks.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <memory>
 
-#include "board/Board.h"
+#include "engine/Board.h"
 #include "engine/ControllerState.h"
 #include "engine/SampleTick.h"
 #include "engine/SettingRules.h"

@@ -1,48 +1,41 @@
 #pragma once
-// The sampling timer: a Linux timerfd on an absolute periodic schedule,
-// watched by the window's event loop. Qt's own timers round every wait up to a
-// whole millisecond and lose ticks at 1 ms; this one keeps the mean period
-// exact with no cumulative drift, and runs on the window's thread, also while
-// a modal dialog or message box runs its own event loop.
+// The window's handle on the sampling schedule. The ticks themselves run on
+// the loop thread (loop/LoopThread.h), on an absolute timerfd schedule; this
+// object starts, stops and restarts that schedule and reads its counts.
 
 #include <QObject>
-#include <QSocketNotifier>
-#include <QTimer>
 #include <cstdint>
-#include <memory>
+#include <functional>
+
+#include "loop/LoopThread.h"
 
 class SampleTimer : public QObject {
   Q_OBJECT
 
  public:
-  explicit SampleTimer(QObject* parent = nullptr);
-  ~SampleTimer() override;
+  // `shown` runs after a tick served on the window's thread (Serve), so that
+  // the tick is on the screen as soon as Serve returns.
+  SampleTimer(pidlab::LoopThread& loop, std::function<void()> shown, QObject* parent = nullptr)
+      : QObject(parent), loop_(loop), shown_(std::move(shown)) {}
 
-  // Starts (or restarts) the schedule: the first expiry one interval from now.
-  void Start(int interval_ms);
-  void Stop();
-  int IntervalMs() const { return interval_ms_; }
+  // Starts (or restarts) the schedule: the first tick one interval from now.
+  void Start(int interval_ms) { loop_.Start(interval_ms); }
+  void Stop() { loop_.Stop(); }
+  int IntervalMs() const { return loop_.IntervalMs(); }
 
-  // Expirations that the loop could not serve in time. Each served expiry runs
-  // one tick; the missed ones are counted, never made up in a burst.
-  uint64_t MissedTicks() const { return missed_; }
-  uint64_t ServedTicks() const { return served_; }
+  // Expirations that the loop could not serve in time, and those it served.
+  uint64_t MissedTicks() const { return loop_.MissedTicks(); }
+  uint64_t ServedTicks() const { return loop_.ServedTicks(); }
 
-  // What the timer does when its clock reports `expirations` periods elapsed
-  // since it was last served: one tick, the rest counted as missed. Tests call
-  // it in the clock's place to report misses.
-  void Serve(uint64_t expirations);
-
- signals:
-  void timeout();
+  // What the loop does when its clock reports `expirations` periods elapsed:
+  // one tick, the rest counted as missed; here on the calling thread, shown
+  // at once. Tests call it in the clock's place.
+  void Serve(uint64_t expirations) {
+    loop_.Serve(expirations);
+    if (expirations > 0) shown_();
+  }
 
  private:
-  void OnReadable();
-
-  int fd_ = -1;
-  std::unique_ptr<QSocketNotifier> notifier_;
-  std::unique_ptr<QTimer> fallback_;  // only where no timerfd can be had
-  int interval_ms_ = 0;
-  uint64_t missed_ = 0;
-  uint64_t served_ = 0;
+  pidlab::LoopThread& loop_;
+  std::function<void()> shown_;
 };

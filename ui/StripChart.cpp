@@ -78,79 +78,47 @@ StripChart::StripChart() : image_(kChartWidth, kChartHeight, QImage::Format_RGB3
 }
 
 ChartStep StripChart::DrawChartStep(ControllerState& s, int32_t t_whole) {
+  return Paint(PlanChartStep(s, t_whole));
+}
+
+ChartStep StripChart::Paint(const ChartPlan& p) {
   ChartStep result;
+  result.one_shot_stopped = p.one_shot_stopped;
+  if (!p.plot_on) return result;
   const int32_t width = image_.width();
   const int32_t height = image_.height();
-  // The tick advances by the bounded h; the chart's X1 must match it.
-  const double h = RuleH(s.h);
+  uchar* const bits = image_.bits();
+  const qsizetype stride = image_.bytesPerLine();
+  auto row_of = [&](int32_t y) { return reinterpret_cast<QRgb*>(bits + y * stride); };
 
-  const int32_t x0 = ChartColumn(s.t_plot, s.t_scale);
-  const int32_t x1 = ChartColumn(s.t_plot + h, s.t_scale);
-
-  const int32_t y_start = ChartRow(s.y_prev, height);
-  const int32_t u_start = ChartRow(s.u_prev, height);
-  const int32_t xsel_start = ChartRow(s.x_sel_prev, height);
-  const int32_t zsel_start = ChartRow(s.z_sel_prev, height);
-  s.row_P_prev = s.row_P;
-  s.row_I_prev = s.row_I;
-  s.row_D_prev = s.row_D;
-
-  const int32_t y_end = ChartRow(s.y_f, height);
-  const int32_t u_end = ChartRow(s.u, height);
-  s.row_P = ChartRow(s.u_P, height);
-  s.row_I = ChartRow(s.u_I, height);
-  s.row_D = ChartRow(s.u_D, height);
-  const int32_t xsel_end = ChartRow(s.x_sel ? s.*s.x_sel : s.x_sel_prev, height);
-  const int32_t zsel_end = ChartRow(s.z_sel ? s.*s.z_sel : s.z_sel_prev, height);
-
-  if (s.plot_on) {
-    uchar* const bits = image_.bits();
-    const qsizetype stride = image_.bytesPerLine();
-    auto row_of = [&](int32_t y) { return reinterpret_cast<QRgb*>(bits + y * stride); };
-
-    // Erase band, clipped to the image (x0 may sit anywhere in the 32-bit range).
-    const int64_t band_left = std::max<int64_t>(int64_t{x0} + 1, 0);
-    const int64_t band_right = std::min<int64_t>(int64_t{x0} + kEraseBandWidth, width - 1);
-    if (band_left <= band_right) {
-      const QRgb bg = ToRgb(s.bg_color);
-      for (int32_t y = 0; y < height; ++y) {
-        std::fill(row_of(y) + band_left, row_of(y) + band_right + 1, bg);
-      }
-      result.changed =
-          QRect(QPoint(static_cast<int>(band_left), 0), QPoint(static_cast<int>(band_right), height - 1));
+  // Erase band, clipped to the image (x0 may sit anywhere in the 32-bit range).
+  const int64_t band_left = std::max<int64_t>(int64_t{p.x0} + 1, 0);
+  const int64_t band_right = std::min<int64_t>(int64_t{p.x0} + kEraseBandWidth, width - 1);
+  if (band_left <= band_right) {
+    const QRgb bg = ToRgb(p.bg);
+    for (int32_t y = 0; y < height; ++y) {
+      std::fill(row_of(y) + band_left, row_of(y) + band_right + 1, bg);
     }
-
-    Bounds painted;
-    auto segment = [&](int32_t row0, int32_t row1, Colour colour) {
-      const QRgb rgb = ToRgb(colour);
-      RasteriseSegment(x0, row0, x1, row1, width, height, [&](int32_t x, int32_t y) {
-        row_of(y)[x] = rgb;
-        painted.Add(x, y);
-      });
-    };
-    segment(y_start, y_end, s.y_color);
-    segment(u_start, u_end, s.u_color);
-    if (s.show_x) segment(xsel_start, xsel_end, s.x_color);
-    if (s.show_z) segment(zsel_start, zsel_end, s.z_color);
-    if (s.show_P) segment(s.row_P_prev, s.row_P, s.P_color);
-    if (s.show_I) segment(s.row_I_prev, s.row_I, s.I_color);
-    if (s.show_D) segment(s.row_D_prev, s.row_D, s.D_color);
-    result.changed |= painted.Rect();
-
-    if (LabelDue(s.t, t_whole, h, s.t_scale)) DrawLabel(t_whole, x0, s, result.changed);
+    result.changed =
+        QRect(QPoint(static_cast<int>(band_left), 0), QPoint(static_cast<int>(band_right), height - 1));
   }
 
-  if (SweepEnds(s.t_plot, s.t_scale, width)) {
-    s.t_plot = 0;
-    if (s.one_shot) {
-      s.plot_on = false;
-      result.one_shot_stopped = true;
-    }
+  Bounds painted;
+  for (int k = 0; k < kTraceCount; ++k) {
+    if (!p.shown[k]) continue;
+    const QRgb rgb = ToRgb(p.colour[k]);
+    RasteriseSegment(p.x0, p.row_start[k], p.x1, p.row_end[k], width, height, [&](int32_t x, int32_t y) {
+      row_of(y)[x] = rgb;
+      painted.Add(x, y);
+    });
   }
+  result.changed |= painted.Rect();
+
+  if (p.label) DrawLabel(p.t_whole, p.x0, p.digit, p.bg, result.changed);
   return result;
 }
 
-void StripChart::DrawLabel(int32_t t_whole, int32_t x0, const ControllerState& s, QRect& changed) {
+void StripChart::DrawLabel(int32_t t_whole, int32_t x0, Colour digit, Colour bg, QRect& changed) {
   const LabelText text = MakeLabelText(t_whole);
   const int64_t left = LabelLeft(x0, text.length);
   const int64_t right = left + int64_t{kLabelCharWidth} * text.length;  // exclusive
@@ -161,8 +129,8 @@ void StripChart::DrawLabel(int32_t t_whole, int32_t x0, const ControllerState& s
   const int32_t bottom = std::min(kLabelTop + label_height_, image_.height());  // exclusive
   if (clip_left >= clip_right || top >= bottom) return;
 
-  const QRgb ink = ToRgb(s.digit_color);
-  const QRgb paper = ToRgb(s.bg_color);
+  const QRgb ink = ToRgb(digit);
+  const QRgb paper = ToRgb(bg);
   const size_t cell_size = static_cast<size_t>(kLabelCharWidth) * label_height_;
   for (int32_t y = top; y < bottom; ++y) {
     QRgb* const line = reinterpret_cast<QRgb*>(image_.scanLine(y));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/ControllerState.h"
+#include "ui/ChartPlan.h"
 
 namespace pidlab {
 
@@ -25,13 +26,11 @@ class StripChart {
   // A chart of kChartWidth x kChartHeight pixels, black until the first ClearChart.
   StripChart();
 
-  // The chart's share of the sample tick, before the time advances; t_whole is
-  // trunc(t) taken at the start of the tick. Computes this tick's columns and
-  // rows (also while stopped, so that the P/I/D start rows stay one tick old),
-  // and while plot_on erases the band ahead of the pen, draws the segments and
-  // the time label; then wraps the sweep. Writes t_plot, plot_on and the
-  // row_* fields; the tick keeps y_prev, u_prev, x_sel_prev and z_sel_prev.
+  // The chart's share of the sample tick in one go: PlanChartStep, then Paint.
   ChartStep DrawChartStep(ControllerState& s, int32_t t_whole);
+  // Paints a tick's plan: while its plot_on, erases the band ahead of the pen,
+  // draws the shown segments and the time label.
+  ChartStep Paint(const ChartPlan& plan);
 
   // Flood fill with bg from the top-left pixel over every 4-connected pixel
   // that is not the border colour RGB 128, 0, 0. Touches no state field.
@@ -45,7 +44,7 @@ class StripChart {
  private:
   // Opaque label of second t_whole ending at pen column x0; adds the painted
   // box to `changed`.
-  void DrawLabel(int32_t t_whole, int32_t x0, const ControllerState& s, QRect& changed);
+  void DrawLabel(int32_t t_whole, int32_t x0, Colour digit, Colour bg, QRect& changed);
 
   QImage image_;
   // The label characters '0'..'9' and '-', rendered once into cells of

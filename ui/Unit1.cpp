@@ -13,6 +13,9 @@
 #include "engine/SampleTick.h"
 #include "engine/SettingRules.h"
 #include "files/DataLog.h"
+#include "loop/LoopThread.h"
+#include "loop/SafeExit.h"
+#include "loop/WindowTickHooks.h"
 #include "ui/ChartWidget.h"
 #include "ui/Indicators.h"
 #include "ui/StripChart.h"
@@ -43,46 +46,13 @@ ProgramVariant VariantForBoard(const char* board_name) {
   return v;
 }
 
-// The display, log and step-test steps of the tick.
-class TForm1::Hooks final : public TickHooks {
- public:
-  explicit Hooks(TForm1& w) : w_(w) {}
-
-  void ShowMeasurement(ControllerState& s, const TickValues&) override {
-    w_.ShowReadOut(w_.yEdit, "y = " + w_.Num(s.y_f));
-  }
-  void ReferenceBarStep(ControllerState& s, const TickValues&) override {
-    w_.ShowReadOut(w_.refEdit, w_.Num(s.ref));
-    w_.refBar->SetColour(s.ref_color);
-    w_.refBar->SetTextColour(s.ref_color);
-    w_.SetRefBar();
-  }
-  void ShowControl(ControllerState& s, const TickValues&) override {
-    w_.ShowReadOut(w_.uEdit, "u = " + w_.Num(s.u));
-  }
-  void IndicatorStep(ControllerState& s, const TickValues&) override {
-    pidlab::IndicatorStep(s);
-    w_.Sat->SetColour(SatLampColour(s));
-  }
-  void WriteLogLine(ControllerState&, const TickValues&) override { w_.LogTick(); }
-  void StepTestCapture(ControllerState&, const TickValues&) override { w_.StepTestTick(); }
-  void DrawChartStep(ControllerState& s, const TickValues& tv) override {
-    const ChartStep r = w_.chart_->DrawChartStep(s, tv.t_whole);
-    w_.PlotWin->Refresh(r.changed);
-    if (r.one_shot_stopped) w_.PlotOnOff->SetColour(Rgb(255, 0, 0));
-  }
-  void UpdateVarList(ControllerState&, const TickValues& tv) override { w_.UpdateVarList(tv); }
-
- private:
-  TForm1& w_;
-};
-
 TForm1::TForm1(std::unique_ptr<Board> board, const ProgramVariant& variant, QWidget* parent)
     : QWidget(parent),
       state_(std::make_unique<ControllerState>()),  // colours and parameters at their start values
       board_(std::move(board)),
       chart_(std::make_unique<StripChart>()),
-      hooks_(std::make_unique<Hooks>(*this)),
+      share_(std::make_unique<LoopShare>()),
+      loop_hooks_(std::make_unique<WindowTickHooks>(*share_)),
       variant_(variant) {
   decimal_sep_ = variant.decimal_sep.value_or(OperatorDecimalSeparator());
   setObjectName("Form1");
@@ -97,7 +67,14 @@ TForm1::TForm1(std::unique_ptr<Board> board, const ProgramVariant& variant, QWid
   StartUp();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+  // The loop ends before anything it ticks with: the log closes on a whole
+  // line and the board goes to 0 V.
+  if (loop_) {
+    RegisterForExit(nullptr);
+    loop_->Halt();
+  }
+}
 
 QString TForm1::Num(double v) const {
   return QString::fromStdString(FormatReal(v, decimal_sep_));
@@ -115,8 +92,7 @@ void TForm1::StartUp() {
   refBar->SetTextColour(s.ref_color);
   ClearChart();
 
-  Timer1 = new SampleTimer(this);
-  connect(Timer1, &SampleTimer::timeout, this, &TForm1::Timer1Timer);
+  StartLoop();
 
   for (auto [edit, value] : {std::pair{refEdit, s.ref},
                              {loadEdit, s.load},
@@ -150,23 +126,19 @@ void TForm1::StartUp() {
   ShowSwitchLamps();
   ClearDeadTimeLine(s);
 
-  // The timers run from now on, on this thread, until the program ends.
+  // The loop ticks from now on, on its own thread, until the program ends;
+  // the bar timers run on this one.
   Timer1->Start(SamplingIntervalMs(s.h));
   Timer2 = new QTimer(this);
-  connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
+  connect(Timer2, &QTimer::timeout, this, Held([this] { Timer2Timer(); }));
   Timer2->start(100);
   PID_Bar = new QTimer(this);
-  connect(PID_Bar, &QTimer::timeout, this, &TForm1::PID_BarTimer);
+  connect(PID_Bar, &QTimer::timeout, this, Held([this] { PID_BarTimer(); }));
   PID_Bar->start(100);
 }
 
 void TForm1::Timer1Timer() {
-  // A tick never runs inside another: a modal box opened from a tick (the
-  // analysis after a full step-test record) is deferred until the tick ends.
-  if (in_tick_) return;
-  in_tick_ = true;
-  SampleTick(*state_, *board_, *hooks_);
-  in_tick_ = false;
+  Timer1->Serve(1);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -178,12 +150,14 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TForm1::ShowMessage(const QString& text) {
-  if (in_tick_) {
-    // Shown once the tick is done, so the loop keeps running under the box.
+  if (taking_) {
+    // Shown once the ticks are shown (the analysis after a full step-test
+    // record asks for it), so the window goes on under the box.
     QMetaObject::invokeMethod(
         this, [this, text] { ShowMessage(text); }, Qt::QueuedConnection);
     return;
   }
   QMessageBox box(QMessageBox::NoIcon, windowTitle(), text, QMessageBox::Ok, this);
+  const LoopRelease waiting(*this);
   box.exec();
 }

@@ -12,15 +12,17 @@
 #include <QPlainTextEdit>
 #include <QPoint>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
 #include <optional>
 
-#include "board/Board.h"
+#include "engine/Board.h"
 #include "engine/ControllerState.h"
 #include "engine/TickHooks.h"
 #include "files/DataLogLine.h"
+#include "loop/LoopShare.h"
 #include "ui/Controls.h"
 #include "ui/SampleTimer.h"
 
@@ -31,6 +33,8 @@ class FramePacer;
 namespace pidlab {
 class StripChart;
 class DataLogFile;
+class LoopThread;
+class WindowTickHooks;
 }  // namespace pidlab
 
 // What differs between the two programs.
@@ -51,7 +55,44 @@ class TForm1 : public QWidget {
   TForm1(std::unique_ptr<pidlab::Board> board, const ProgramVariant& variant, QWidget* parent = nullptr);
   ~TForm1() override;
 
+  // The loop's state. The window's handlers change it with the loop held
+  // (LoopHold); tests that run no loop thread read and set it directly.
   pidlab::ControllerState& State() { return *state_; }
+  pidlab::LoopThread& Loop() { return *loop_; }
+
+  // Holds the loop between two ticks for a handler's change (Unit1Loop.cpp).
+  // The first hold shows what the ticks before it handed over, so a handler
+  // finds the window as those ticks left it. Nested holds are free.
+  class LoopHold {
+   public:
+    explicit LoopHold(TForm1& w);
+    ~LoopHold();
+    LoopHold(const LoopHold&) = delete;
+    LoopHold& operator=(const LoopHold&) = delete;
+
+   private:
+    TForm1& w_;
+  };
+  // Lets the loop run while a modal dialog waits for the operator.
+  class LoopRelease {
+   public:
+    explicit LoopRelease(TForm1& w);
+    ~LoopRelease();
+    LoopRelease(const LoopRelease&) = delete;
+    LoopRelease& operator=(const LoopRelease&) = delete;
+
+   private:
+    TForm1& w_;
+    int depth_;
+  };
+  // A handler, wrapped to run under a LoopHold.
+  template <typename F>
+  auto Held(F f) {
+    return [this, f] {
+      const LoopHold hold(*this);
+      f();
+    };
+  }
   char DecimalSeparator() const { return decimal_sep_; }
   pidlab::StripChart& Chart() { return *chart_; }
   // Holds the window's repaints to one a frame (Unit1Display.cpp).
@@ -128,6 +169,8 @@ class TForm1 : public QWidget {
   StepTestDialog* StepTestDlg = nullptr;  // non-modal, made at the first use
 
  public slots:
+  // Runs one tick now, on this thread, and shows it at once: the seam through
+  // which tests drive the loop tick by tick.
   void Timer1Timer();
   void Timer2Timer();
   void PID_BarTimer();
@@ -214,7 +257,7 @@ class TForm1 : public QWidget {
   void SetRefBar();
   void ApplyBarColors();
   void ClearChart();
-  void UpdateVarList(const pidlab::TickValues& tv);
+  void UpdateVarList(const pidlab::ControllerState& s, const pidlab::TickValues& tv);
   // A read-out written by the tick; a text that did not change is not set again.
   void ShowReadOut(QLineEdit* field, const QString& text);
   // The lost-tick count of the variable list starts again from 0.
@@ -253,8 +296,13 @@ class TForm1 : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  class Hooks;
-  friend class Hooks;
+  // The window's side of the hand-over (Unit1Loop.cpp): takes what the ticks
+  // left, with the loop held, then shows it.
+  void TakeFromLoop();
+  void ShowTaken();
+  void OnLoopWake();
+  void StartLoop();
+  void ShowScheduling();
 
   void BuildLayout();
   void BuildMenus();
@@ -269,8 +317,6 @@ class TForm1 : public QWidget {
   void ProposeRule(double K, double Ti, double Td);
   void StartUp();
   void ShowSwitchLamps();
-  void LogTick();
-  void StepTestTick();
   std::optional<double> ReadReal(QLineEdit* field);
   std::optional<int32_t> ReadInteger(QLineEdit* field);
   bool ApplyReal(QLineEdit* field, void (*rule)(pidlab::ControllerState&, double),
@@ -297,13 +343,20 @@ class TForm1 : public QWidget {
   int32_t board_open_result_ = -1;  // of the last OpenBoard (Unit1Board.cpp)
   void OpenBoardAndShow(pidlab::OpenMode mode);
   std::unique_ptr<pidlab::StripChart> chart_;
-  std::unique_ptr<Hooks> hooks_;
+  std::unique_ptr<pidlab::LoopShare> share_;
+  std::unique_ptr<pidlab::WindowTickHooks> loop_hooks_;
+  std::unique_ptr<pidlab::LoopThread> loop_;
+  int hold_depth_ = 0;            // LoopHolds on this thread
+  bool taking_ = false;           // a take is being shown
+  pidlab::ControllerState view_;  // the state as the last taken tick left it
+  pidlab::TickHandover taken_;    // what the last take brought
+  QSocketNotifier* loop_wake_ = nullptr;
+  QTimer* loop_frame_ = nullptr;  // one frame after a take, the wake is armed again
   FramePacer* pacer_ = nullptr;
   // The sampling timer's counts when the lost-tick count last started again.
   uint64_t served_base_ = 0, missed_base_ = 0;
   ProgramVariant variant_;
   char decimal_sep_ = '.';
-  bool in_tick_ = false;
   QColor last_chosen_colour_ = Qt::black;     // the chooser opens on the colour last chosen in it
   QString image_name_;                        // the picture name last chosen, offered next time
   QString dialog_names_[4];                   // the name last chosen in each file dialog

@@ -2,6 +2,7 @@
 // watch that turns it to "Not ok!" when the board goes away afterwards.
 #include <QTimer>
 
+#include "board/Board.h"
 #include "ui/Unit1.h"
 
 using namespace pidlab;

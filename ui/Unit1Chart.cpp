@@ -106,6 +106,7 @@ void TForm1::BuildMenus() {
       QAction* a = menu->addAction(e.caption);
       a->setObjectName(e.name);
       connect(a, &QAction::triggered, this, [this, label, selector, e] {
+        const LoopHold hold(*this);
         state_.get()->*selector = e.signal;
         label->setText(e.label);
         label->adjustSize();

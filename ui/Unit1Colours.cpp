@@ -16,6 +16,7 @@ const ControllerState kStartColours{};
 std::optional<QColor> TForm1::ChooseColour(const QColor& preset) {
   QColorDialog dialog(preset, this);
   dialog.setObjectName("PID_ColorDialog");
+  const LoopRelease waiting(*this);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.selectedColor();
 }
@@ -87,9 +88,9 @@ void TForm1::BuildColourMenu() {
     QAction* a = set->addAction(e.caption);
     a->setObjectName(e.name);
     if (e.variable) {
-      connect(a, &QAction::triggered, this, [this, e] { ChooseColourFor(e.variable, e.shown); });
+      connect(a, &QAction::triggered, this, Held([this, e] { ChooseColourFor(e.variable, e.shown); }));
     } else {
-      connect(a, &QAction::triggered, this, &TForm1::ResetPIDcolorsClick);
+      connect(a, &QAction::triggered, this, Held([this] { ResetPIDcolorsClick(); }));
     }
   }
   set->addAction(QString());  // the empty item, without action

@@ -3,6 +3,7 @@
 #include <QSignalBlocker>
 
 #include "engine/NumberText.h"
+#include "files/DataLog.h"
 #include "ui/ChartWidget.h"
 #include "ui/FramePacer.h"
 #include "ui/Indicators.h"
@@ -108,8 +109,42 @@ void TForm1::ApplyBarColors() {
   }
 }
 
-void TForm1::UpdateVarList(const TickValues& tv) {
-  const auto lines = VarListLines(*state_, tv, decimal_sep_);
+void TForm1::ShowTaken() {
+  if (taken_.ticks == 0) return;
+  taking_ = true;
+  const ControllerState& s = view_;
+  // Every tick's segment, oldest first: the pixels of one segment a tick.
+  QRect changed;
+  bool stopped = false;
+  for (const ChartPlan& plan : taken_.plans) {
+    const ChartStep r = chart_->Paint(plan);
+    changed |= r.changed;
+    stopped |= r.one_shot_stopped;
+  }
+  PlotWin->Refresh(changed);
+  if (stopped) PlotOnOff->SetColour(Rgb(255, 0, 0));
+  // The read-outs, bars, lamps and list show the last tick.
+  ShowReadOut(yEdit, "y = " + Num(s.y_f));
+  if (taken_.reference_moved) {
+    ShowReadOut(refEdit, Num(s.ref));
+    refBar->SetColour(s.ref_color);
+    refBar->SetTextColour(s.ref_color);
+    Place(refBar, ReferenceBar(s.ref, s.bar_bottom));
+  }
+  ShowReadOut(uEdit, "u = " + Num(s.u));
+  Sat->SetColour(SatLampColour(s));
+  if (taken_.log_failed && log_)
+    LogFilenameEdit->setText(QString::fromStdString(LoggingFailedText(log_->Error())));
+  if (taken_.step_test_full) {
+    const LoopHold hold(*this);
+    StopTestButtonClick();
+  }
+  UpdateVarList(s, taken_.latest);
+  taking_ = false;
+}
+
+void TForm1::UpdateVarList(const ControllerState& s, const TickValues& tv) {
+  const auto lines = VarListLines(s, tv, decimal_sep_);
   // The lines have one height and never scroll: each one's rectangle is the
   // first one's, moved down. Only the lines that changed are repainted.
   const QRect first = VarBox->visualItemRect(VarBox->item(0));

@@ -27,6 +27,7 @@ QString TForm1::AskFileName(FileDialog which) {
   }
   QString& last = dialog_names_[static_cast<int>(which)];
   if (!last.isEmpty()) dialog.selectFile(last);
+  const LoopRelease waiting(*this);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
   last = dialog.selectedFiles().first();
   return last;
@@ -79,14 +80,8 @@ void TForm1::StartLogButtonClick() {
   LogFilenameEdit->setText(QString::fromStdString(LoggingToText(log_->Path())));
 }
 
-void TForm1::LogTick() {
-  // No message box inside the tick: a failed write closes the log and says so on the status line.
-  if (!WriteLogLine(*state_))
-    LogFilenameEdit->setText(QString::fromStdString(LoggingFailedText(log_->Error())));
-}
-
 void TForm1::WireFileControls() {
-  connect(SaveParButton, &QPushButton::clicked, this, &TForm1::SaveParButtonClick);
-  connect(LoadParButton, &QPushButton::clicked, this, &TForm1::LoadParButtonClick);
-  connect(StartLogButton, &QPushButton::clicked, this, &TForm1::StartLogButtonClick);
+  connect(SaveParButton, &QPushButton::clicked, this, Held([this] { SaveParButtonClick(); }));
+  connect(LoadParButton, &QPushButton::clicked, this, Held([this] { LoadParButtonClick(); }));
+  connect(StartLogButton, &QPushButton::clicked, this, Held([this] { StartLogButtonClick(); }));
 }

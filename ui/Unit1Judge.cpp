@@ -52,9 +52,9 @@ void TForm1::WireJudgeMenus() {
   ShowStepTestAction = StepBoxMenu->addAction("Show step test…");
   ChartMenu = new QMenu(this);
   SaveChartAction = ChartMenu->addAction("Save chart as PNG…");
-  connect(CompareRulesAction, &QAction::triggered, this, &TForm1::CompareRulesClick);
-  connect(ShowStepTestAction, &QAction::triggered, this, &TForm1::ShowStepTestClick);
-  connect(SaveChartAction, &QAction::triggered, this, &TForm1::SaveChartClick);
+  connect(CompareRulesAction, &QAction::triggered, this, Held([this] { CompareRulesClick(); }));
+  connect(ShowStepTestAction, &QAction::triggered, this, Held([this] { ShowStepTestClick(); }));
+  connect(SaveChartAction, &QAction::triggered, this, Held([this] { SaveChartClick(); }));
 
   // The box and the chart keep their places and sizes; only a right click is added.
   Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -70,7 +70,10 @@ void TForm1::CompareRulesClick() {
   const char sep = decimal_sep_;
   if (!RulesDlg) {
     RulesDlg = new RulesDialog(sep, this);
-    connect(RulesDlg, &RulesDialog::RuleChosen, this, &TForm1::ProposeRule);
+    connect(RulesDlg, &RulesDialog::RuleChosen, this, [this](double K, double Ti, double Td) {
+      const LoopHold hold(*this);
+      ProposeRule(K, Ti, Td);
+    });
   }
   const RuleSet classic = ClassicRules(s.k0, s.L, s.T);
   if (!classic.ok) {
@@ -128,6 +131,7 @@ QString TForm1::AskImageFileName(const QString& title, const QString& suffix) {
   dialog.setDefaultSuffix(suffix);
   if (!image_name_.isEmpty()) dialog.selectFile(QFileInfo(image_name_).completeBaseName() + "." + suffix);
   if (!image_name_.isEmpty()) dialog.setDirectory(QFileInfo(image_name_).absolutePath());
+  const LoopRelease waiting(*this);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
   image_name_ = dialog.selectedFiles().first();
   return image_name_;

@@ -73,11 +73,8 @@ void TForm1::WireTuningControls() {
       {SaveStepTestButton, &TForm1::SaveStepTestButtonClick},
       {LoadStepTestButton, &TForm1::LoadStepTestButtonClick},
   };
-  for (auto [button, handler] : buttons) connect(button, &QPushButton::clicked, this, handler);
-}
-
-void TForm1::StepTestTick() {
-  if (CaptureStepTestSample(*state_)) StopTestButtonClick();
+  for (auto [button, handler] : buttons)
+    connect(button, &QPushButton::clicked, this, Held([this, handler] { (this->*handler)(); }));
 }
 
 void TForm1::StartTestButtonClick() {

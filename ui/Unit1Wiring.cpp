@@ -1,9 +1,17 @@
-// Every control's event to its handler.
+// Every control's event to its handler. Each handler runs with the loop
+// held between two ticks (Held), so it changes the loop's state whole.
 #include "ui/Unit1.h"
 
 void TForm1::WireControls() {
   auto click = [this](QPushButton* b, auto handler) {
-    connect(b, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
+    connect(b, &QPushButton::clicked, this, Held([this, handler] { (this->*handler)(); }));
+  };
+  auto held = [this](auto handler) { return Held([this, handler] { (this->*handler)(); }); };
+  auto held_bool = [this](void (TForm1::*handler)(bool)) {
+    return [this, handler](bool on) {
+      const LoopHold hold(*this);
+      (this->*handler)(on);
+    };
   };
   // Parameter entry
   click(refButton, &TForm1::refButtonClick);
@@ -36,27 +44,30 @@ void TForm1::WireControls() {
   click(IntegButton, &TForm1::IntegButtonClick);
   click(uButton, &TForm1::uButtonClick);
   click(calibButton, &TForm1::calibButtonClick);
-  connect(AW, &ColourBox::clicked, this, &TForm1::AWClick);
-  connect(Integ, &ColourBox::clicked, this, &TForm1::AWClick);
+  connect(AW, &ColourBox::clicked, this, held(&TForm1::AWClick));
+  connect(Integ, &ColourBox::clicked, this, held(&TForm1::AWClick));
   // toggled fires on every change of state, by the operator or the program,
   // and not when a box is set to the state it already has.
-  connect(AutoRefBox, &QCheckBox::toggled, this, &TForm1::AutoRefBoxClick);
-  connect(SimuBox, &QCheckBox::toggled, this, &TForm1::SimuBoxClick);
-  connect(ManualBox, &QCheckBox::toggled, this, &TForm1::ManualBoxClick);
-  connect(PWMBox, &QCheckBox::toggled, this, &TForm1::PWMBoxClick);
+  connect(AutoRefBox, &QCheckBox::toggled, this, held_bool(&TForm1::AutoRefBoxClick));
+  connect(SimuBox, &QCheckBox::toggled, this, held_bool(&TForm1::SimuBoxClick));
+  connect(ManualBox, &QCheckBox::toggled, this, held_bool(&TForm1::ManualBoxClick));
+  connect(PWMBox, &QCheckBox::toggled, this, held_bool(&TForm1::PWMBoxClick));
 
   // Bars, lamps and the chart
-  connect(refBar1, &ColourBox::pressed, this, &TForm1::refBar1MouseDown);
-  connect(PIDbarButton, &ClickLabel::clicked, this, &TForm1::PIDbarButtonClick);
-  connect(PlotOnOff, &ColourBox::clicked, this, &TForm1::PlotOnOffClick);
-  connect(PlotOnOff, &ColourBox::doubleClicked, this, &TForm1::OneShotClick);
+  connect(refBar1, &ColourBox::pressed, this, [this](int y) {
+    const LoopHold hold(*this);
+    refBar1MouseDown(y);
+  });
+  connect(PIDbarButton, &ClickLabel::clicked, this, held(&TForm1::PIDbarButtonClick));
+  connect(PlotOnOff, &ColourBox::clicked, this, held(&TForm1::PlotOnOffClick));
+  connect(PlotOnOff, &ColourBox::doubleClicked, this, held(&TForm1::OneShotClick));
   click(tzeroButton, &TForm1::tzeroButtonClick);
   click(tscaleButton, &TForm1::tscaleButtonClick);
-  connect(PlotX_label, &ClickLabel::clicked, this, &TForm1::PlotX_labelClick);
-  connect(zLabel, &ClickLabel::clicked, this, &TForm1::zLabelClick);
-  connect(P_plot, &ClickLabel::clicked, this, &TForm1::P_plotClick);
-  connect(I_plot, &ClickLabel::clicked, this, &TForm1::I_plotClick);
-  connect(D_plot, &ClickLabel::clicked, this, &TForm1::D_plotClick);
+  connect(PlotX_label, &ClickLabel::clicked, this, held(&TForm1::PlotX_labelClick));
+  connect(zLabel, &ClickLabel::clicked, this, held(&TForm1::zLabelClick));
+  connect(P_plot, &ClickLabel::clicked, this, held(&TForm1::P_plotClick));
+  connect(I_plot, &ClickLabel::clicked, this, held(&TForm1::I_plotClick));
+  connect(D_plot, &ClickLabel::clicked, this, held(&TForm1::D_plotClick));
 
   WireFileControls();
   WireTuningControls();

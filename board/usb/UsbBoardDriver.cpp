@@ -52,8 +52,11 @@ int32_t UsbBoardDriver::OpenBoard(OpenMode mode) {
   StopThread(/*zero_output=*/false);
   {
     std::lock_guard lock(mu_);
+    if (shut_down_) return -1;
     newest_ = no_board_;
     stop_ = false;
+    watchdog_fired_ = false;
+    last_beat_ = Clock::now();
   }
   UsbOpenResult opened = transport_ ? transport_->Open(wire_->Device()) : UsbOpenResult{};
   UsbResult r = opened.result;
@@ -103,10 +106,22 @@ void UsbBoardDriver::Run(std::unique_ptr<UsbDevice> device) {
     std::optional<uint8_t> send;
     {
       std::unique_lock lock(mu_);
-      wake_.wait_until(lock, next_read, [&] { return stop_ || output_pending_; });
+      const auto watch_due = [&] {
+        return watch_limit_.count() > 0 && !watchdog_fired_ ? last_beat_ + watch_limit_
+                                                            : Clock::time_point::max();
+      };
+      wake_.wait_until(lock, std::min(next_read, watch_due()), [&] { return stop_ || output_pending_; });
       if (stop_) {
         zero_output = zero_on_stop_;
         break;
+      }
+      if (Clock::now() > watch_due()) {
+        // The loop fell silent while it should tick: nothing drives the
+        // output any more, so it goes to 0 V until the board is opened again.
+        watchdog_fired_ = true;
+        fault_ = BoardFault::LoopStopped;
+        wanted_count_ = 0;
+        output_pending_ = true;
       }
       if (output_pending_) send = OutputCountToByte(wanted_count_);
       output_pending_ = false;
@@ -153,10 +168,34 @@ UsbBoardDriver::TimedInputs UsbBoardDriver::ReadInputsTimed() const {
 void UsbBoardDriver::WriteOutput(int32_t count) {
   {
     std::lock_guard lock(mu_);
+    if (watchdog_fired_ || shut_down_) return;
     wanted_count_ = count;
     output_pending_ = true;
   }
   wake_.notify_one();
+}
+
+void UsbBoardDriver::ArmWatchdog(std::chrono::milliseconds limit) {
+  {
+    std::lock_guard lock(mu_);
+    watch_limit_ = limit;
+    last_beat_ = Clock::now();
+  }
+  wake_.notify_one();
+}
+
+void UsbBoardDriver::Heartbeat() {
+  std::lock_guard lock(mu_);
+  last_beat_ = Clock::now();
+}
+
+void UsbBoardDriver::Shutdown() {
+  {
+    std::lock_guard lock(mu_);
+    shut_down_ = true;
+    wanted_count_ = 0;
+  }
+  StopThread(/*zero_output=*/true);
 }
 
 BoardFault UsbBoardDriver::Fault() const {

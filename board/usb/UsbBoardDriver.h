@@ -1,8 +1,9 @@
 #pragma once
 // A board driven natively over USB. A board thread of the driver does every
 // transfer: it keeps the newest input and sends the newest output count, so
-// ReadInputs and WriteOutput, which the tick calls on the window thread, only
-// copy a few values under a mutex and never wait on USB.
+// ReadInputs and WriteOutput, which the tick calls on the loop thread, only
+// copy a few values under a mutex and never wait on USB. The board thread is
+// also the loop's watchdog: armed, it sets 0 V when the loop falls silent.
 //
 // What differs between the boards on the wire is a BoardWire; the thread,
 // the hand-over and the fault handling are shared.
@@ -68,6 +69,10 @@ class UsbBoardDriver final : public Board {
   // 0..255.
   void WriteOutput(int32_t count) override;
   BoardFault Fault() const override;
+  void ArmWatchdog(std::chrono::milliseconds limit) override;
+  void Heartbeat() override;
+  // Sends 0 V and ends the board thread; the board stays closed.
+  void Shutdown() override;
 
   using Clock = std::chrono::steady_clock;
   struct TimedInputs {
@@ -87,7 +92,7 @@ class UsbBoardDriver final : public Board {
   const DriverTiming timing_;
   const TimedInputs no_board_;  // zero counts, as read without a board
 
-  // Shared between the window thread and the board thread; held only to copy.
+  // Shared between the loop, the window and the board thread; held only to copy.
   mutable std::mutex mu_;
   std::condition_variable wake_;
   TimedInputs newest_;
@@ -96,6 +101,12 @@ class UsbBoardDriver final : public Board {
   bool stop_ = false;
   bool zero_on_stop_ = false;
   BoardFault fault_ = BoardFault::None;
+  // The loop's watchdog: armed while watch_limit_ > 0. Once it fired, no
+  // output is taken until the board is opened again.
+  std::chrono::milliseconds watch_limit_{0};
+  Clock::time_point last_beat_;
+  bool watchdog_fired_ = false;
+  bool shut_down_ = false;
 
   std::thread thread_;  // joined before a new one starts and at destruction
 };

@@ -1,6 +1,9 @@
 #include "board/usb/VirtualBoard.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <thread>
 
@@ -93,8 +96,21 @@ UsbResult VirtualBoard::Write(uint64_t generation, std::span<const uint8_t> pack
   received_.emplace_back(packet.begin(), packet.end());
   if (received_.size() > kKeptPackets) received_.pop_front();
   AdvanceProcess();  // up to now with the old output, then the new one holds
+  const int32_t before = model_ == Model::K8055 ? outputs_[2] : outputs_[0];
   Apply(packet);
+  const int32_t after = model_ == Model::K8055 ? outputs_[2] : outputs_[0];
+  if (record_fd_ >= 0 && after != before) {
+    char line[8];
+    auto [end, ec] = std::to_chars(line, line + sizeof line - 1, after);
+    *end++ = '\n';
+    [[maybe_unused]] const ssize_t n = ::write(record_fd_, line, static_cast<size_t>(end - line));
+  }
   return UsbResult::Ok;
+}
+
+void VirtualBoard::RecordOutputTo(int fd) {
+  std::lock_guard lock(mu_);
+  record_fd_ = fd;
 }
 
 UsbResult VirtualBoard::Read(uint64_t generation, std::span<uint8_t> buffer, size_t& received,

@@ -58,6 +58,11 @@ class VirtualBoard final : public UsbTransport, public std::enable_shared_from_t
   // gives the lines back to the process.
   void HoldInputs(std::optional<Counts> counts);
 
+  // Every change of the control output is written to `fd` at once, as its
+  // count and a newline: a test reads it after the process that drove the
+  // board has ended, whichever way it ended. -1 stops it.
+  void RecordOutputTo(int fd);
+
   // --- What the board has seen ---
   // The count on the control output (K8055 analogue output 2, VM167 PWM 1).
   int32_t OutputCount() const;
@@ -87,6 +92,7 @@ class VirtualBoard final : public UsbTransport, public std::enable_shared_from_t
   std::optional<Counts> held_;
   std::unique_ptr<ControllerState> plant_;
   std::chrono::steady_clock::time_point plant_time_;
+  int record_fd_ = -1;
   std::array<uint8_t, 3> outputs_{};  // K8055: digital, analog 1, analog 2; VM167: PWM 1, PWM 2, digital
   std::deque<std::vector<uint8_t>> received_;
   std::vector<std::vector<uint8_t>> replies_;  // VM167 answers not yet read

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/SimRunner.h"
-#include "board/Board.h"
+#include "engine/Board.h"
 #include "engine/EngineStartup.h"
 #include "engine/SampleTick.h"
 #include "files/DataLog.h"

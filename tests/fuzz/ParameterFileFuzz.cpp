@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "board/Board.h"
+#include "engine/Board.h"
 #include "engine/EngineStartup.h"
 #include "engine/SampleTick.h"
 #include "engine/SettingRules.h"

@@ -15,7 +15,7 @@
 #include "app/SimAnalyse.h"
 #include "app/SimRunner.h"
 #include "app/SimStepInfo.h"
-#include "board/Board.h"
+#include "engine/Board.h"
 #include "engine/EngineStartup.h"
 #include "engine/SampleTick.h"
 #include "engine/SettingRules.h"

@@ -1,0 +1,212 @@
+// Every way a board program ends leaves the board at 0 V and the log on a
+// whole line: the real window on a virtual board, in a process of its own
+// (exit_probe), ended by closing the window, by a signal, by a fatal error
+// and by losing its X server.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A child process with its stdout on a pipe.
+struct Child {
+  pid_t pid = -1;
+  int out = -1;
+  ~Child() {
+    if (pid > 0) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+    if (out >= 0) ::close(out);
+  }
+};
+
+bool Spawn(Child& c, const std::vector<std::string>& args, const std::vector<std::string>& env_extra) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string var = *e;
+    bool replaced = false;
+    for (const std::string& extra : env_extra)
+      if (var.substr(0, var.find('=') + 1) == extra.substr(0, extra.find('=') + 1)) replaced = true;
+    if (!replaced) env.push_back(var);
+  }
+  env.insert(env.end(), env_extra.begin(), env_extra.end());
+  std::vector<char*> argv, envp;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  const int r = posix_spawn(&c.pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(fds[1]);
+  c.out = fds[0];
+  return r == 0;
+}
+
+// Reads the child's stdout until it says `word` or closes; the limit only
+// ends a test that has already failed.
+bool WaitForLine(Child& c, const std::string& word) {
+  std::string seen;
+  const auto limit = std::chrono::steady_clock::now() + 60s;
+  ::fcntl(c.out, F_SETFL, O_NONBLOCK);
+  while (std::chrono::steady_clock::now() < limit) {
+    char buffer[256];
+    const ssize_t n = ::read(c.out, buffer, sizeof buffer);
+    if (n > 0) seen.append(buffer, static_cast<size_t>(n));
+    if (seen.find(word) != std::string::npos) return true;
+    if (n == 0) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return false;
+}
+
+// The child's end: its wait status, or nullopt when it did not end in time.
+std::optional<int> WaitForEnd(Child& c) {
+  const auto limit = std::chrono::steady_clock::now() + 60s;
+  while (std::chrono::steady_clock::now() < limit) {
+    int status = 0;
+    if (::waitpid(c.pid, &status, WNOHANG) == c.pid) {
+      c.pid = -1;
+      return status;
+    }
+    std::this_thread::sleep_for(5ms);
+  }
+  return std::nullopt;
+}
+
+QStringList Lines(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(f.readAll()).split('\n');
+}
+
+// What the board and the log show once the program is gone.
+void ExpectLeftSafe(const QString& record, const QString& log) {
+  const QStringList outputs = Lines(record);
+  ASSERT_GE(outputs.size(), 3) << "the board never drove the output";
+  EXPECT_TRUE(outputs.contains("204"));         // 4 V while running
+  EXPECT_EQ(outputs[outputs.size() - 2], "0");  // 0 V at the end
+  EXPECT_EQ(outputs.back(), "");                // (after the last newline)
+  const QStringList lines = Lines(log);
+  ASSERT_GE(lines.size(), 3) << "nothing was logged";
+  EXPECT_EQ(lines.back(), "") << "the log ends inside a line";
+  EXPECT_EQ(lines[lines.size() - 2].split(' ', Qt::SkipEmptyParts).size(), 7)
+      << lines[lines.size() - 2].toStdString();
+}
+
+struct Paths {
+  QTemporaryDir dir;
+  QString record = dir.filePath("outputs.txt");
+  QString log = dir.filePath("run.log");
+};
+
+std::vector<std::string> ProbeArgs(const char* mode, const Paths& p) {
+  return {EXIT_PROBE, mode, p.record.toStdString(), p.log.toStdString()};
+}
+
+// Leak reports at exit would change the exit status that the tests read.
+const std::vector<std::string> kOffscreen = {"QT_QPA_PLATFORM=offscreen", "ASAN_OPTIONS=detect_leaks=0"};
+
+TEST(ExitPaths, ClosingTheWindow) {
+  Paths p;
+  Child c;
+  ASSERT_TRUE(Spawn(c, ProbeArgs("close", p), kOffscreen));
+  ASSERT_TRUE(WaitForLine(c, "running"));
+  const auto status = WaitForEnd(c);
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  ExpectLeftSafe(p.record, p.log);
+}
+
+TEST(ExitPaths, TermIntAndHupQuitCleanly) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    Paths p;
+    Child c;
+    ASSERT_TRUE(Spawn(c, ProbeArgs("wait", p), kOffscreen));
+    ASSERT_TRUE(WaitForLine(c, "running"));
+    ::kill(c.pid, sig);
+    const auto status = WaitForEnd(c);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    ExpectLeftSafe(p.record, p.log);
+  }
+}
+
+TEST(ExitPaths, AFatalErrorOnTheWindowSide) {
+  Paths p;
+  Child c;
+  ASSERT_TRUE(Spawn(c, ProbeArgs("fatal", p), kOffscreen));
+  ASSERT_TRUE(WaitForLine(c, "running"));
+  const auto status = WaitForEnd(c);
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFSIGNALED(*status)) << *status;  // the program still aborts
+  ExpectLeftSafe(p.record, p.log);
+}
+
+TEST(ExitPaths, TheXServerGoesAway) {
+  const char* xvfb = "/usr/bin/Xvfb";
+  if (::access(xvfb, X_OK) != 0) GTEST_SKIP() << "no Xvfb";
+  // The server says its display number on a pipe once it listens.
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  Child server;
+  const std::string fd_text = std::to_string(fds[1]);
+  {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    std::vector<std::string> args = {xvfb,  "-displayfd", fd_text, "-nolisten",
+                                     "tcp", "-screen",    "0",     "800x700x24"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ASSERT_EQ(posix_spawn(&server.pid, xvfb, &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ::close(fds[1]);
+  server.out = fds[0];
+  std::string display;
+  {
+    const auto limit = std::chrono::steady_clock::now() + 30s;
+    char ch;
+    while (std::chrono::steady_clock::now() < limit && ::read(server.out, &ch, 1) == 1 && ch != '\n')
+      display += ch;
+  }
+  ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+
+  Paths p;
+  Child c;
+  ASSERT_TRUE(Spawn(c, ProbeArgs("wait", p),
+                    {"QT_QPA_PLATFORM=xcb", "DISPLAY=:" + display, "ASAN_OPTIONS=detect_leaks=0"}));
+  ASSERT_TRUE(WaitForLine(c, "running"));
+  ::kill(server.pid, SIGKILL);
+  ::waitpid(server.pid, nullptr, 0);
+  server.pid = -1;
+  ASSERT_TRUE(WaitForEnd(c)) << "the program did not notice its X server was gone";
+  ExpectLeftSafe(p.record, p.log);
+}
+
+}  // namespace
