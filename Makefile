@@ -1,6 +1,7 @@
 # Set-up, build and run on a fresh Debian machine:
 #   make run    installs what is missing, builds, starts pidlab-k8055
 #   make test   installs what is missing, builds with sanitizers, runs every test
+#               (the threads' tests once more under ThreadSanitizer)
 #   make bench  builds optimised and runs the benchmarks
 #   make deb    builds the Debian package build/deb/pidlab_<version>_amd64.deb and runs lintian on it
 #   make install  installs the release build under PREFIX (/usr/local)
@@ -12,6 +13,8 @@ DEPS := cmake g++ make pkg-config qt6-base-dev qt6-svg-dev libgl-dev libgtest-de
         desktop-file-utils appstream man-db
 JOBS ?= $(shell nproc)
 TEST_DIR := build/test
+# The plain layers (engine, board, loop, files, tuning) under ThreadSanitizer.
+TSAN_DIR := build/tsan
 RELEASE_DIR := build/release
 # Only make fuzz needs these; the ordinary build never uses clang.
 FUZZ_DEPS := clang libclang-rt-dev
@@ -23,7 +26,7 @@ SCREENSHOT_DEPS := xvfb xauth xdotool imagemagick optipng fonts-liberation
 PREFIX ?= /usr/local
 AS_ROOT := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 
-.PHONY: all deps run test bench fuzz release test-build clean install-udev deb install screenshots
+.PHONY: all deps run test tsan-build bench fuzz release test-build clean install-udev deb install screenshots
 
 all: release
 
@@ -41,8 +44,14 @@ test-build: deps
 	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DPIDLAB_SANITIZE=ON -DPIDLAB_BUILD_BENCH=OFF
 	cmake --build $(TEST_DIR) -j $(JOBS)
 
-test: test-build
+test: test-build tsan-build
 	QT_QPA_PLATFORM=offscreen ctest --test-dir $(TEST_DIR) --output-on-failure -j $(JOBS)
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS)
+
+# The threads' tests under ThreadSanitizer: no window, no benchmarks.
+tsan-build: deps
+	cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPIDLAB_TSAN=ON -DPIDLAB_BUILD_UI=OFF -DPIDLAB_BUILD_BENCH=OFF
+	cmake --build $(TSAN_DIR) -j $(JOBS)
 
 fuzz: deps
 	@scripts/install-deps.sh $(FUZZ_DEPS)

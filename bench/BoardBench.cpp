@@ -22,6 +22,7 @@
 #include "bench/QtApplication.h"
 #include "board/usb/UsbBoardDriver.h"
 #include "board/usb/VirtualBoard.h"
+#include "loop/LoopThread.h"
 #include "ui/Unit1.h"
 
 namespace {
@@ -134,25 +135,37 @@ BENCHMARK(BM_WindowTick)->ArgNames({"board", "latency_ms"})->ArgsProduct({{0, 1}
 void BM_SamplingPeriod(benchmark::State& st) {
   BenchWindow w(st);
   constexpr int kTicks = 1000;
+  pidlab::LoopThread& loop = w.form->Loop();
   for (auto _ : st) {
-    QElapsedTimer clock;
-    std::vector<double> stamps;
-    stamps.reserve(kTicks + 1);
-    QObject::connect(w.form->Timer1, &SampleTimer::timeout,
-                     [&] { stamps.push_back(clock.nsecsElapsed() * 1e-6); });
-    const uint64_t missed_before = w.form->Timer1->MissedTicks();
-    clock.start();
+    std::vector<int64_t> stamps;
+    stamps.reserve(kTicks + 64);
+    {
+      const TForm1::LoopHold hold(*w.form);
+      loop.SetTickObserver([&] {
+        if (stamps.size() < stamps.capacity())
+          stamps.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                               std::chrono::steady_clock::now().time_since_epoch())
+                               .count());
+      });
+    }
+    const uint64_t missed_before = loop.MissedTicks();
+    const uint64_t served_before = loop.ServedTicks();
     w.form->Timer1->Start(10);
-    while (static_cast<int>(stamps.size()) <= kTicks)
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    // The loop ticks on its own thread; the window goes on taking its ticks.
+    while (loop.ServedTicks() - served_before <= kTicks)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     w.form->Timer1->Stop();
+    {
+      const TForm1::LoopHold hold(*w.form);
+      loop.SetTickObserver(nullptr);
+    }
     std::vector<double> periods;
-    for (size_t i = 1; i < stamps.size(); ++i) periods.push_back(stamps[i] - stamps[i - 1]);
+    for (size_t i = 1; i < stamps.size(); ++i) periods.push_back((stamps[i] - stamps[i - 1]) * 1e-6);
     std::sort(periods.begin(), periods.end());
-    st.counters["mean_ms"] = (stamps.back() - stamps.front()) / (stamps.size() - 1);
-    st.counters["p99_ms"] = periods[static_cast<size_t>(0.99 * (periods.size() - 1))];
+    st.counters["mean_ms"] = (stamps.back() - stamps.front()) * 1e-6 / static_cast<double>(periods.size());
+    st.counters["p99_ms"] = periods[static_cast<size_t>(0.99 * static_cast<double>(periods.size() - 1))];
     st.counters["max_ms"] = periods.back();
-    st.counters["missed"] = static_cast<double>(w.form->Timer1->MissedTicks() - missed_before);
+    st.counters["missed"] = static_cast<double>(loop.MissedTicks() - missed_before);
   }
   st.SetLabel(WindowLabel(st));
 }

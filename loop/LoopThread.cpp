@@ -32,6 +32,8 @@ LoopThread::LoopThread(ControllerState& s, Board& board, TickHooks& hooks, LoopS
 
 LoopThread::~LoopThread() {
   Halt();
+  // Left running by a Halt that could not wait for it; it ticks no more.
+  if (thread_.joinable()) thread_.join();
   if (timer_fd_ >= 0) ::close(timer_fd_);
   if (quit_fd_ >= 0) ::close(quit_fd_);
 }
@@ -69,9 +71,11 @@ void LoopThread::Stop() {
 void LoopThread::Serve(uint64_t expirations) {
   if (expirations == 0) return;
   if (share_.mutex.HeldByThisThread()) {
+    if (halted_ticks_) return;
     Tick();
   } else {
     std::lock_guard lock(share_.mutex);
+    if (halted_ticks_) return;
     Tick();
   }
   served_.fetch_add(1, std::memory_order_relaxed);
@@ -82,6 +86,7 @@ void LoopThread::Serve(uint64_t expirations) {
 void LoopThread::Tick() {
   SampleTick(s_, board_, hooks_);
   board_.Heartbeat();
+  if (observer_) observer_();
 }
 
 void LoopThread::Run() {
@@ -121,14 +126,12 @@ void LoopThread::Halt() {
     const uint64_t one = 1;
     [[maybe_unused]] const ssize_t n = ::write(quit_fd_, &one, sizeof one);
     // A thread that holds the mutex (a fatal error inside a handler) cannot
-    // wait for a tick that waits for the mutex; holding it, it keeps every
-    // further tick out until the process ends.
-    if (holding || thread_.get_id() == std::this_thread::get_id())
-      thread_.detach();
-    else
-      thread_.join();
+    // wait for a tick that waits for the mutex; the tick finds the loop
+    // halted and the thread ends by itself.
+    if (!holding && thread_.get_id() != std::this_thread::get_id()) thread_.join();
   }
   const auto finish = [&] {
+    halted_ticks_ = true;
     if (on_halt_) on_halt_();
     board_.ArmWatchdog(std::chrono::milliseconds(0));
     board_.Shutdown();

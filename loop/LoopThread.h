@@ -64,6 +64,10 @@ class LoopThread {
   // unless the calling thread holds it already.
   void Serve(uint64_t expirations);
   uint64_t ServedTicks() const { return served_.load(std::memory_order_relaxed); }
+  // Called on the ticking thread right after each served tick, with the
+  // mutex held (benchmarks take the tick times here). Set it with the mutex
+  // held; it must not allocate or wait.
+  void SetTickObserver(std::function<void()> observer) { observer_ = std::move(observer); }
   uint64_t MissedTicks() const { return missed_.load(std::memory_order_relaxed); }
 
   // The end of the program, by any way out: the thread ends (a tick in
@@ -92,6 +96,7 @@ class LoopThread {
   TickHooks& hooks_;
   LoopShare& share_;
   std::function<void()> on_halt_;
+  std::function<void()> observer_;  // guarded by share_.mutex
   int timer_fd_ = -1;
   int quit_fd_ = -1;
   std::atomic<int> interval_ms_{0};
@@ -100,8 +105,9 @@ class LoopThread {
   std::atomic<Scheduling> scheduling_{Scheduling::Normal};
   std::atomic<pid_t> tid_{0};
   std::atomic<bool> running_{false};
-  std::mutex halt_mu_;   // one Halt at a time
-  bool halted_ = false;  // under halt_mu_
+  std::mutex halt_mu_;         // one Halt at a time
+  bool halted_ = false;        // under halt_mu_
+  bool halted_ticks_ = false;  // guarded by share_.mutex: no tick after the halt
   std::thread thread_;
 };
 

@@ -39,6 +39,7 @@ int FramePacer::FrameMs() const {
 
 void FramePacer::Flush() {
   frame_.stop();
+  if (before_paint_) before_paint_();
   letting_through_ = true;
   QEvent request(QEvent::UpdateRequest);
   QCoreApplication::sendEvent(window_, &request);

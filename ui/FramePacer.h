@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QTimer>
 #include <cstdint>
+#include <functional>
 
 class QWidget;
 
@@ -30,6 +31,8 @@ class FramePacer : public QObject {
   bool Pending() const { return frame_.isActive(); }
   // Paints what is waiting now rather than at the frame's end.
   void Flush();
+  // Runs right before each paint: the last changes of the frame go in.
+  void SetBeforePaint(std::function<void()> before) { before_paint_ = std::move(before); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -39,4 +42,5 @@ class FramePacer : public QObject {
   QTimer frame_;
   int fixed_frame_ms_ = 0;
   bool letting_through_ = false;  // our own request, sent at the frame's end
+  std::function<void()> before_paint_;
 };

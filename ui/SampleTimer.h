@@ -19,9 +19,18 @@ class SampleTimer : public QObject {
       : QObject(parent), loop_(loop), shown_(std::move(shown)) {}
 
   // Starts (or restarts) the schedule: the first tick one interval from now.
-  void Start(int interval_ms) { loop_.Start(interval_ms); }
+  void Start(int interval_ms) {
+    interval_ms_ = interval_ms < 1 ? 1 : interval_ms;
+    if (!held_) loop_.Start(interval_ms_);
+  }
   void Stop() { loop_.Stop(); }
-  int IntervalMs() const { return loop_.IntervalMs(); }
+  int IntervalMs() const { return interval_ms_; }
+  // Tests that run every tick themselves (Serve) hold the schedule: a
+  // handler's Start (a new h, a loaded file) then only sets the interval.
+  void HoldSchedule(bool held) {
+    held_ = held;
+    if (held) loop_.Stop();
+  }
 
   // Expirations that the loop could not serve in time, and those it served.
   uint64_t MissedTicks() const { return loop_.MissedTicks(); }
@@ -38,4 +47,6 @@ class SampleTimer : public QObject {
  private:
   pidlab::LoopThread& loop_;
   std::function<void()> shown_;
+  int interval_ms_ = 0;
+  bool held_ = false;
 };

@@ -130,10 +130,10 @@ void TForm1::StartUp() {
   // the bar timers run on this one.
   Timer1->Start(SamplingIntervalMs(s.h));
   Timer2 = new QTimer(this);
-  connect(Timer2, &QTimer::timeout, this, Held([this] { Timer2Timer(); }));
+  connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
   Timer2->start(100);
   PID_Bar = new QTimer(this);
-  connect(PID_Bar, &QTimer::timeout, this, Held([this] { PID_BarTimer(); }));
+  connect(PID_Bar, &QTimer::timeout, this, &TForm1::PID_BarTimer);
   PID_Bar->start(100);
 }
 

@@ -15,6 +15,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -300,7 +301,11 @@ class TForm1 : public QWidget {
   // left, with the loop held, then shows it.
   void TakeFromLoop();
   void ShowTaken();
+  void HoldAfterCatchingUp();  // the first LoopHold's lock
+  // A few values of the loop's state, copied with the loop held only for the copy.
+  void CopyFromLoop(const std::function<void(const pidlab::ControllerState&)>& copy);
   void OnLoopWake();
+  bool TakeAndShow();  // false: nothing new
   void StartLoop();
   void ShowScheduling();
 
@@ -351,7 +356,7 @@ class TForm1 : public QWidget {
   pidlab::ControllerState view_;  // the state as the last taken tick left it
   pidlab::TickHandover taken_;    // what the last take brought
   QSocketNotifier* loop_wake_ = nullptr;
-  QTimer* loop_frame_ = nullptr;  // one frame after a take, the wake is armed again
+  QTimer* loop_frame_ = nullptr;  // re-arms the wake when no paint did
   FramePacer* pacer_ = nullptr;
   // The sampling timer's counts when the lost-tick count last started again.
   uint64_t served_base_ = 0, missed_base_ = 0;

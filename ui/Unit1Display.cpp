@@ -53,16 +53,25 @@ void TForm1::SetRefBar() {
 }
 
 void TForm1::Timer2Timer() {
-  const ControllerState& s = *state_;
-  yBar->SetColour(s.y_color);
-  yBar->SetTextColour(s.y_color);
-  Place(yBar, MeasurementBar(s.y_f, s.bar_bottom));
+  Colour colour = 0;
+  BarSpan bar;
+  CopyFromLoop([&](const ControllerState& s) {
+    colour = s.y_color;
+    bar = MeasurementBar(s.y_f, s.bar_bottom);
+  });
+  yBar->SetColour(colour);
+  yBar->SetTextColour(colour);
+  Place(yBar, bar);
 }
 
 void TForm1::PID_BarTimer() {
-  const ControllerState& s = *state_;
-  if (!s.bars_on) return;
-  const PidBars b = PidBarLayout(s.u_P, s.u_I, s.u_D);
+  bool on = false;
+  PidBars b;
+  CopyFromLoop([&](const ControllerState& s) {
+    on = s.bars_on;
+    b = PidBarLayout(s.u_P, s.u_I, s.u_D);
+  });
+  if (!on) return;
   if (!b.update) return;
   Place(DBar, b.D);
   Place(PBar, b.P);

@@ -19,22 +19,24 @@ void TForm1::StartLoop() {
   Timer1 = new SampleTimer(
       *loop_, [this] { OnLoopWake(); }, this);
 
+  // The first tick after a paint wakes the window, which shows it at once;
+  // the paint then waits for the end of the frame (FramePacer), and right
+  // before it the window takes what the loop added meanwhile and lets the
+  // next tick wake it again. One paint a frame, every tick in it.
   loop_wake_ = new QSocketNotifier(share_->WakeFd(), QSocketNotifier::Read, this);
   connect(loop_wake_, &QSocketNotifier::activated, this, &TForm1::OnLoopWake);
-  // One take a frame: the wake is armed again a frame after a take, and what
-  // came meanwhile is taken then.
+  pacer_->SetBeforePaint([this] {
+    if (!loop_ || taking_) return;
+    share_->ArmWake();
+    TakeAndShow();
+  });
+  // Should a take change nothing that paints, no paint re-arms the wake:
+  // this does, two frames later.
   loop_frame_ = new QTimer(this);
   loop_frame_->setSingleShot(true);
   connect(loop_frame_, &QTimer::timeout, this, [this] {
-    bool pending = false;
-    {
-      std::lock_guard lock(share_->mutex);
-      pending = share_->Pending();
-    }
-    if (pending)
-      OnLoopWake();  // the frame timer starts again, the wake stays off
-    else
-      share_->ArmWake();
+    share_->ArmWake();
+    TakeAndShow();
   });
 
   loop_->WaitUntilRunning();
@@ -55,12 +57,35 @@ void TForm1::ShowScheduling() {
 }
 
 TForm1::LoopHold::LoopHold(TForm1& w) : w_(w) {
-  if (w_.hold_depth_++ > 0 || !w_.loop_) return;
-  w_.share_->mutex.lock();
-  if (!w_.taking_) {
-    w_.TakeFromLoop();
-    w_.ShowTaken();
+  if (w_.hold_depth_ > 0 || !w_.loop_) {
+    ++w_.hold_depth_;
+    return;
   }
+  w_.HoldAfterCatchingUp();
+}
+
+void TForm1::HoldAfterCatchingUp() {
+  // What the ticks left is drawn with the loop running, until a take under
+  // the lock finds nothing new: the loop is then held with the window
+  // showing every tick before the handler.
+  for (;;) {
+    share_->mutex.lock();
+    if (taking_) break;
+    TakeFromLoop();
+    if (taken_.ticks == 0) break;
+    share_->mutex.unlock();
+    ShowTaken();
+  }
+  ++hold_depth_;
+}
+
+void TForm1::CopyFromLoop(const std::function<void(const ControllerState&)>& copy) {
+  if (hold_depth_ > 0 || !loop_) {
+    copy(*state_);
+    return;
+  }
+  std::lock_guard lock(share_->mutex);
+  copy(*state_);
 }
 
 TForm1::LoopHold::~LoopHold() {
@@ -73,13 +98,9 @@ TForm1::LoopRelease::LoopRelease(TForm1& w) : w_(w), depth_(w.hold_depth_) {
 }
 
 TForm1::LoopRelease::~LoopRelease() {
-  w_.hold_depth_ = depth_;
   if (depth_ == 0 || !w_.loop_) return;
-  w_.share_->mutex.lock();
-  if (!w_.taking_) {
-    w_.TakeFromLoop();
-    w_.ShowTaken();
-  }
+  w_.HoldAfterCatchingUp();
+  w_.hold_depth_ = depth_;
 }
 
 void TForm1::TakeFromLoop() {
@@ -91,13 +112,23 @@ void TForm1::TakeFromLoop() {
 void TForm1::OnLoopWake() {
   if (taking_) return;
   share_->ClearWake();
+  if (!TakeAndShow()) {
+    // Woken for ticks an earlier take had already shown.
+    share_->ArmWake();
+    TakeAndShow();
+    return;
+  }
+  loop_frame_->start(2 * pacer_->FrameMs());
+}
+
+bool TForm1::TakeAndShow() {
   if (hold_depth_ > 0) {  // in a dialog's own event loop, under a handler's hold
     TakeFromLoop();
   } else {
     std::lock_guard lock(share_->mutex);
     TakeFromLoop();
   }
-  if (taken_.ticks == 0) return;
+  if (taken_.ticks == 0) return false;
   ShowTaken();
-  if (!loop_frame_->isActive()) loop_frame_->start(pacer_->FrameMs());
+  return true;
 }

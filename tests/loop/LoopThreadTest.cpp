@@ -212,8 +212,11 @@ TEST(LoopHalt, EndsTheTicksThenSetsZeroVoltsAfterTheOwnersCleanUp) {
     held_in_cleanup = loop.share.mutex.HeldByThisThread();
     order.push_back(board.shut_down ? "after zero" : "before zero");
   });
-  loop.s.Manual = true;
-  loop.s.u_man = 4;
+  {
+    std::lock_guard lock(loop.share.mutex);
+    loop.s.Manual = true;
+    loop.s.u_man = 4;
+  }
   loop.thread.Start(1);
   ASSERT_TRUE(Eventually([&] { return loop.thread.ServedTicks() >= 5; }));
   loop.thread.Halt();

@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <chrono>
 #include <csignal>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -129,14 +131,24 @@ std::vector<std::string> ProbeArgs(const char* mode, const Paths& p) {
 // Leak reports at exit would change the exit status that the tests read.
 const std::vector<std::string> kOffscreen = {"QT_QPA_PLATFORM=offscreen", "ASAN_OPTIONS=detect_leaks=0"};
 
+bool ExitedWithZero(int status) {
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Runs the probe in `mode` until it drives the board, does `end` to it, and
+// returns its wait status once it is gone.
+std::optional<int> RunProbe(const char* mode, const Paths& p, const std::function<void(pid_t)>& end) {
+  Child c;
+  if (!Spawn(c, ProbeArgs(mode, p), kOffscreen) || !WaitForLine(c, "running")) return std::nullopt;
+  end(c.pid);
+  return WaitForEnd(c);
+}
+
 TEST(ExitPaths, ClosingTheWindow) {
   Paths p;
-  Child c;
-  ASSERT_TRUE(Spawn(c, ProbeArgs("close", p), kOffscreen));
-  ASSERT_TRUE(WaitForLine(c, "running"));
-  const auto status = WaitForEnd(c);
+  const auto status = RunProbe("close", p, [](pid_t) {});
   ASSERT_TRUE(status);
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  EXPECT_TRUE(ExitedWithZero(*status)) << *status;
   ExpectLeftSafe(p.record, p.log);
 }
 
@@ -144,23 +156,16 @@ TEST(ExitPaths, TermIntAndHupQuitCleanly) {
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(sig);
     Paths p;
-    Child c;
-    ASSERT_TRUE(Spawn(c, ProbeArgs("wait", p), kOffscreen));
-    ASSERT_TRUE(WaitForLine(c, "running"));
-    ::kill(c.pid, sig);
-    const auto status = WaitForEnd(c);
+    const auto status = RunProbe("wait", p, [sig](pid_t pid) { ::kill(pid, sig); });
     ASSERT_TRUE(status);
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    EXPECT_TRUE(ExitedWithZero(*status)) << *status;
     ExpectLeftSafe(p.record, p.log);
   }
 }
 
 TEST(ExitPaths, AFatalErrorOnTheWindowSide) {
   Paths p;
-  Child c;
-  ASSERT_TRUE(Spawn(c, ProbeArgs("fatal", p), kOffscreen));
-  ASSERT_TRUE(WaitForLine(c, "running"));
-  const auto status = WaitForEnd(c);
+  const auto status = RunProbe("fatal", p, [](pid_t) {});
   ASSERT_TRUE(status);
   EXPECT_TRUE(WIFSIGNALED(*status)) << *status;  // the program still aborts
   ExpectLeftSafe(p.record, p.log);

@@ -40,7 +40,7 @@ struct JudgeWindow {
     ProgramVariant v = VariantForBoard("VM110");
     v.decimal_sep = sep;
     form = std::make_unique<JudgeForm>(std::make_unique<FakeBoard>(), v);
-    form->Timer1->Stop();
+    form->Timer1->HoldSchedule(true);
     form->Timer2->stop();
     form->PID_Bar->stop();
     form->show();

@@ -20,6 +20,7 @@ void Pump(int ms) {
 
 TEST(SampleTimer, TheLoopRunsWhileAMessageBoxIsOpen) {
   Window w;
+  w->Timer1->HoldSchedule(false);
   w->Timer1->Start(5);
   // The real message box, closed by a timer after a while.
   QTimer::singleShot(200, [] {

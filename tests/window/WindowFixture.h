@@ -65,8 +65,9 @@ struct Window {
     ProgramVariant v = VariantForBoard(board_name);
     v.decimal_sep = sep;
     form = std::make_unique<TestForm>(std::move(b), v);
-    // Ticks are run by the tests, one at a time.
-    form->Timer1->Stop();
+    // Ticks are run by the tests, one at a time, also after a handler
+    // restarts the schedule.
+    form->Timer1->HoldSchedule(true);
     form->Timer2->stop();
     form->PID_Bar->stop();
     form->show();
