@@ -35,6 +35,22 @@ void BM_SampleTick(benchmark::State& st) {
 // Dead time 0, 0.25 s (2.5 samples) and 10 s (100 samples) at h = 0.1 s.
 BENCHMARK(BM_SampleTick)->Arg(0)->Arg(25)->Arg(1000);
 
+// One tick at a dead time of 0, 10^3 and 10^5 samples (h = 1 ms; 10^5 is the
+// longest line): the dead-time line is a ring, so all three cost the same.
+void BM_SampleTickDeadTimeSamples(benchmark::State& st) {
+  constexpr double kH = 0.001;
+  auto s = SimulatedLoop(0, 0.1);
+  SetH(*s, kH);
+  SetTau(*s, static_cast<double>(st.range(0)) * kH);
+  if (s->tau_d != st.range(0)) st.SkipWithError("the dead time is not the samples asked for");
+  NoBoard board;
+  for (auto _ : st) {
+    SampleTick(*s, board);
+    benchmark::DoNotOptimize(s->u);
+  }
+}
+BENCHMARK(BM_SampleTickDeadTimeSamples)->Arg(0)->Arg(1000)->Arg(100000);
+
 const double kValues[] = {0, 2, 0.1, 1.0 / 3, -12.3456789, 5e-5, 123456.7, 2.345, -4e-6, 1e20};
 
 void BM_FormatReal(benchmark::State& st) {

@@ -30,8 +30,8 @@ class DataLogFile;
 // Length of the dead-time line at start; grown (never inside a tick) when the
 // dead time needs more samples, up to kMaxDeadTimeSamples.
 constexpr int kDeadTimeLineStart = 10000;
-// Bound on the dead time in samples, so that one tick's shift of the line
-// stays cheap (100000 samples = 100 s at h = 1 ms, 10000 s at h = 0.1 s).
+// Bound on the dead time in samples, and so on the line's memory (800 KB):
+// 100000 samples = 100 s at h = 1 ms, 10000 s at h = 0.1 s.
 constexpr int kMaxDeadTimeSamples = 100000;
 constexpr int kStepTestCapacity = 10000;
 
@@ -105,10 +105,19 @@ struct ControllerState {
   double xad3 = 0, xad4 = 0, xad5 = 0;  // board inputs 3..5 (five-input board only)
 
   // --- Simulated process state ---------------------------------------------------
-  double sim_x1 = 0;                                                          // output of the first lag
-  double sim_y = 0;                                                           // output of the second lag
-  std::vector<double> u_hist = std::vector<double>(kDeadTimeLineStart, 0.0);  // [0] newest
-  uint32_t noise_seed = 1;                                                    // state of the noise generator
+  double sim_x1 = 0;  // output of the first lag
+  double sim_y = 0;   // output of the second lag
+  // The dead-time line, entry 0 the newest input. A tick must cost the same at
+  // any dead time, so the line never shifts: its first u_ring entries are a
+  // ring whose head moves back one place a tick, entry k (k < u_ring) being
+  // u_hist[(u_head + k) % u_ring]. The tick reads entries tau_d and tau_d + 1,
+  // so the ring spans tau_d + 2 (FitDeadTimeRing). Entries beyond it stay
+  // where they are, u_hist[k]: what the line held when the dead time was cut
+  // below them, read again when it grows.
+  std::vector<double> u_hist = std::vector<double>(kDeadTimeLineStart, 0.0);
+  int32_t u_head = 0;
+  int32_t u_ring = 2;
+  uint32_t noise_seed = 1;  // state of the noise generator
 
   // --- Data log ------------------------------------------------------------------
   bool logging = false;

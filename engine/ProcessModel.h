@@ -15,8 +15,15 @@ void Discretise(ControllerState& s);
 
 // One step of the process with input u_in (V); returns the measurement of
 // this tick (the state of the previous step, with noise and quantisation)
-// and sets x to the quantised first state.
+// and sets x to the quantised first state. Its cost does not depend on the
+// dead time.
 double SimulateStep(ControllerState& s, double u_in);
+
+// Makes the ring of the dead-time line span tau_d + 2 entries (fewer if the
+// line is shorter), keeping every entry of the line: costs one pass over the
+// old ring when the span changes, nothing otherwise. SplitDeadTime calls it,
+// so that the tick finds the ring fitted.
+void FitDeadTimeRing(ControllerState& s);
 
 // value cut down to whole steps of 1/q V, q = trunc(2^bits * 0.2) steps per
 // volt, truncating toward zero; bits < 1 leaves the value unchanged.

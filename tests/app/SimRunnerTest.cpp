@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -264,6 +265,49 @@ TEST_F(SimParams, LinesAreTheWindowsLogByteForByte) {
   const std::string logged{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   ASSERT_EQ(std::count(logged.begin(), logged.end(), '\n'), kTicks);
   EXPECT_EQ(logged, printed);
+}
+
+// Long runs that change the dead time while the loop runs: past the line's
+// start length, cut and grown again over the inputs the cut left in place,
+// h changed under a fixed tau, and the longest line loaded from a file. Each
+// must print what it printed while the line still shifted every tick: the
+// line count and FNV-1a hash of the output are from that build.
+TEST_F(SimParams, DeadTimeChangesPrintWhatTheShiftingLinePrinted) {
+  const std::string file = Write(
+      "K 0.1\nTi 30\nTd 0\nh 0.001\ntau 250\nsigma 0.1\nref_low 0.5\nref_high 2\nref_per 7\nAutoRef 1\n");
+  struct Case {
+    const char* what;
+    const char* args;  // FILE: the parameter file
+    size_t lines;
+    uint64_t fnv1a;
+  } const cases[] = {
+      {"tau grown, cut and grown again at h = 10 ms",
+       "--ticks 40000 --seed 3 h=0.01 K=0.3 Ti=15 Td=0 sigma=0.02 AutoRef=1 ref_low=1 ref_high=2 ref_per=40 "
+       "tau=0.37 --at 4000 tau=2.55 --at 9000 tau=0.04 --at 10000 tau=130.005 --at 24000 tau=1.234 "
+       "--at 26000 tau=0 --at 28000 tau=60.5 --at 35000 tau=0.015",
+       40000, 0xf4ce34cc22e0c133},
+      {"h changed under tau = 0.8 s, then tau",
+       "--ticks 60000 --seed 11 h=0.01 tau=0.8 K=0.8 Ti=3 Td=0.2 sigma=0.05 AutoRef=1 ref_per=10 "
+       "--at 8000 h=0.002 --at 16000 h=0.05 --at 20000 h=0.0004 --at 35000 h=0.013 --at 42000 tau=3.3 "
+       "--at 47000 h=0.001 --at 55000 h=0.1",
+       60000, 0x9da4087708751d96},
+      {"the longest line from a parameter file, cut back and reached again",
+       "--ticks 120000 --seed 5 --params FILE --at 101000 tau=0.25 --at 104000 tau=300 --at 110000 h=0.004 "
+       "--at 115000 tau=7.77",
+       120000, 0x88b7e319435155dd},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args;
+    std::istringstream words(c.args);
+    for (std::string w; words >> w;) args.push_back(w == "FILE" ? file : w);
+    const std::vector<std::string> lines = Lines(args);
+    uint64_t hash = 0xcbf29ce484222325u;
+    for (const std::string& line : lines) {
+      for (unsigned char b : line) hash = (hash ^ b) * 0x100000001b3u;
+    }
+    EXPECT_EQ(lines.size(), c.lines) << c.what;
+    EXPECT_EQ(hash, c.fnv1a) << c.what;
+  }
 }
 
 }  // namespace

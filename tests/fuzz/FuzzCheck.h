@@ -73,7 +73,8 @@ inline void CheckStateFinite(const ControllerState& s) {
       s.z_sel_prev, s.sat_pct, s.sat_plot,
   };
   for (double v : values) FUZZ_CHECK(std::isfinite(v));
-  FUZZ_CHECK(s.u_hist.empty() || std::isfinite(s.u_hist[0]));
+  const size_t newest = static_cast<size_t>(std::max(s.u_head, 0));
+  FUZZ_CHECK(newest >= s.u_hist.size() || std::isfinite(s.u_hist[newest]));
 }
 
 }  // namespace pidlab::fuzz
