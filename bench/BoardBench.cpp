@@ -1,14 +1,16 @@
-// Board benchmarks: what the native drivers cost the window thread, against
-// the virtual board with 0 and 10 ms of USB latency per packet.
+// Board benchmarks: what the native drivers cost the tick on the loop
+// thread, against the virtual board with 0 and 10 ms of USB latency per
+// packet. The virtual K8055 sends one input report per 10 ms polling
+// interval, as the real low-speed HID board does.
 //
 // - BoardCalls: ReadInputs + WriteOutput, the two calls of one tick.
 // - InputAge: how old the newest input is when a tick at h = 10 ms reads it
 //   (mean, p99), 500 ticks, about 5 s a case.
 // - WindowTick: one full window tick on the board path, next to the same
 //   tick on the simulator (offscreen).
-// - SamplingPeriod: the window's own sampling timer at h = 10 ms running the
-//   loop on the board path for 1000 ticks (about 10 s a case), next to the
-//   same run on the simulator.
+// - SamplingPeriod: the window's loop thread at h = 10 ms running the loop
+//   on the board path for 1000 ticks (about 10 s a case), next to the same
+//   run on the simulator.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>

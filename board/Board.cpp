@@ -9,13 +9,19 @@ const char* BoardStatusText(int32_t open_result, BoardFault fault) {
     case BoardFault::NotFound:
       return "Not ok! (no board found)";
     case BoardFault::NoPermission:
-      return "Not ok! (no permission: see README)";
+      return "Not ok! (no permission: see man pidlab)";
     case BoardFault::Busy:
       return "Not ok! (in use by another program)";
     case BoardFault::Lost:
-      return "Not ok! (connection lost: double-click to retry)";
+      return "Not ok! (connection lost: the loop holds; reconnecting…)";
     case BoardFault::LoopStopped:
       return "Not ok! (the loop stopped: output set to 0 V; double-click to retry)";
+    case BoardFault::AtCard1:
+      return "Not ok! (board found at card address 1: set its jumpers to 0)";
+    case BoardFault::AtCard2:
+      return "Not ok! (board found at card address 2: set its jumpers to 0)";
+    case BoardFault::AtCard3:
+      return "Not ok! (board found at card address 3: set its jumpers to 0)";
     case BoardFault::Failed:
       break;
   }

@@ -16,6 +16,9 @@ struct BoardInputs {
   double xad4 = 0;
   double xad5 = 0;
   bool has_extra_inputs = false;  // xad3..xad5 were read
+  // The board was open and is away now (reconnecting): these are no
+  // measurements, and the loop holds its state rather than act on them.
+  bool held = false;
 };
 
 enum class OpenMode {
@@ -29,9 +32,13 @@ enum class BoardFault {
   NotFound,      // no such board on the bus
   NoPermission,  // the device is there but this user may not open it
   Busy,          // another program holds it
-  Lost,          // it answered once, then a transfer failed (unplugged?)
+  Lost,          // it answered once, then fell silent or went away; reconnecting
   Failed,        // any other USB error
   LoopStopped,   // the loop stopped ticking; the board's own watchdog set 0 V
+  // Not at card address 0, but at this one (the address jumpers).
+  AtCard1,
+  AtCard2,
+  AtCard3,
 };
 
 class Board {
@@ -48,6 +55,9 @@ class Board {
   // The reason the board is not usable now. A vendor library tells nothing
   // beyond the open result, so by default nothing is known.
   virtual BoardFault Fault() const { return BoardFault::None; }
+  // The board is open and answering now, whatever the last OpenBoard said (a
+  // driver that reconnects by itself); false where a board cannot tell.
+  virtual bool Answering() const { return false; }
 
   // The loop's watchdog, for boards with a thread of their own: while armed
   // (limit > 0), a board that gets no Heartbeat for longer than the limit

@@ -103,6 +103,7 @@ struct ControllerState {
   double u_pwm = 0;                     // pulse-width output level, 0 or 5 V
   double x = 0;                         // second measured signal
   double xad3 = 0, xad4 = 0, xad5 = 0;  // board inputs 3..5 (five-input board only)
+  bool board_held = false;              // the last tick found the board away and held the loop
 
   // --- Simulated process state ---------------------------------------------------
   double sim_x1 = 0;  // output of the first lag

@@ -24,7 +24,7 @@ void AutomaticReference(ControllerState& s) {
 }
 
 void Integrate(ControllerState& s, double e, double h, double Ti) {
-  if (!s.Integration || s.Manual) return;
+  if (!s.Integration || s.Manual || s.board_held) return;
   double I = s.I_state;
   if (!s.AW) {
     I += e * h;
@@ -69,11 +69,16 @@ void SampleTick(ControllerState& s, Board& board, TickHooks& hooks) {
   tv.t_whole = TruncToInt32(s.t);
 
   // Measurement
+  s.board_held = false;
   if (!s.Simulation) {
     const BoardInputs in = board.ReadInputs();
-    tv.y_meas = in.y_meas;
-    s.x = in.x;
-    if (in.has_extra_inputs) {
+    // A board that is away gives no measurement: the loop holds y_f, x and
+    // the integral rather than wind up on zeros, and goes on from them when
+    // the board is back.
+    s.board_held = in.held;
+    tv.y_meas = in.held ? s.y_f : in.y_meas;
+    if (!in.held) s.x = in.x;
+    if (in.has_extra_inputs && !in.held) {
       s.xad3 = in.xad3;
       s.xad4 = in.xad4;
       s.xad5 = in.xad5;
@@ -84,7 +89,7 @@ void SampleTick(ControllerState& s, Board& board, TickHooks& hooks) {
 
   // Measurement filter
   const double a_y = std::exp(-h / (kFilterGuard + Ty));
-  s.y_f = Finite(a_y * s.y_f + (1 - a_y) * tv.y_meas, 0);
+  if (!s.board_held) s.y_f = Finite(a_y * s.y_f + (1 - a_y) * tv.y_meas, 0);
   hooks.ShowMeasurement(s, tv);
 
   if (s.AutoRef) {

@@ -37,6 +37,8 @@ void TForm1::InitEditDblClick() {
 }
 
 void TForm1::CheckBoardStatus() {
+  // A board that came back by itself is open whatever the last open said.
+  if (board_->Answering()) board_open_result_ = 0;
   const QString text = QString::fromUtf8(BoardStatusText(board_open_result_, board_->Fault()));
   if (InitEdit->text() != text) ShowBoardStatus(InitEdit, text);
 }

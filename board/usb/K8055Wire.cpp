@@ -14,7 +14,8 @@ class K8055Wire final : public BoardWire {
  public:
   explicit K8055Wire(std::chrono::milliseconds timeout) : timeout_(timeout) {}
 
-  UsbDeviceProfile Device() const override { return K8055Device(0); }
+  UsbDeviceProfile Device(int card) const override { return K8055Device(card); }
+  int Cards() const override { return kK8055Cards; }
 
   UsbResult Start(UsbDevice& device, OpenMode, InputCounts& in) override {
     const K8055Packet reset = EncodeK8055Reset();
@@ -24,11 +25,11 @@ class K8055Wire final : public BoardWire {
     return ReadInputs(device, in);
   }
 
-  UsbResult SendOutput(UsbDevice& device, uint8_t count) override {
+  UsbResult SendOutput(UsbDevice& device, uint8_t count, UsbTimeout timeout) override {
     // One packet sets every output: the others go out as last set.
     outputs_.analog2 = count;
     const K8055Packet packet = EncodeK8055SetOutputs(outputs_);
-    return device.Write(packet, timeout_);
+    return device.Write(packet, timeout);
   }
 
   UsbResult ReadInputs(UsbDevice& device, InputCounts& in) override {

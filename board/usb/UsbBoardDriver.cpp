@@ -48,29 +48,66 @@ void UsbBoardDriver::StopThread(bool zero_output) {
   thread_.join();
 }
 
+UsbBoardDriver::Opened UsbBoardDriver::OpenAndStart(OpenMode mode, InputCounts& in) {
+  Opened result;
+  if (!transport_) {
+    result.fault = BoardFault::NotFound;
+    return result;
+  }
+  UsbOpenResult opened = transport_->Open(wire_->Device(0));
+  if (opened.result == UsbResult::Ok) {
+    const UsbResult r = wire_->Start(*opened.device, mode, in);
+    if (r == UsbResult::Ok)
+      result.device = std::move(opened.device);
+    else
+      result.fault = OpenFault(r);
+    return result;
+  }
+  result.fault = OpenFault(opened.result);
+  if (result.fault != BoardFault::NotFound) return result;
+  // Not at card 0: the same board at another address is a jumper to move.
+  const BoardFault at_card[] = {BoardFault::AtCard1, BoardFault::AtCard2, BoardFault::AtCard3};
+  for (int card = 1; card < wire_->Cards() && card <= 3; ++card) {
+    if (transport_->Open(wire_->Device(card)).result == UsbResult::Ok) {
+      result.fault = at_card[card - 1];
+      break;
+    }
+  }
+  return result;
+}
+
 int32_t UsbBoardDriver::OpenBoard(OpenMode mode) {
   StopThread(/*zero_output=*/false);
+  bool was_lost = false;
   {
     std::lock_guard lock(mu_);
     if (shut_down_) return -1;
-    newest_ = no_board_;
+    was_lost = newest_.inputs.held;
+    if (!was_lost) newest_ = no_board_;
     stop_ = false;
     watchdog_fired_ = false;
     last_beat_ = Clock::now();
   }
-  UsbOpenResult opened = transport_ ? transport_->Open(wire_->Device()) : UsbOpenResult{};
-  UsbResult r = opened.result;
   InputCounts in;
-  if (r == UsbResult::Ok) r = wire_->Start(*opened.device, mode, in);
-  if (r != UsbResult::Ok) {
-    std::lock_guard lock(mu_);
-    fault_ = OpenFault(opened.result != UsbResult::Ok ? opened.result : r);
+  Opened opened = OpenAndStart(mode, in);
+  if (!opened.device) {
+    {
+      std::lock_guard lock(mu_);
+      fault_ = opened.fault;
+    }
+    // A board lost since it was open is still looked for, and the loop holds.
+    if (was_lost) thread_ = std::thread(&UsbBoardDriver::Run, this, nullptr);
     return -1;
   }
   Publish(in);
   {
     std::lock_guard lock(mu_);
     fault_ = BoardFault::None;
+    if (was_lost) {
+      // Back after a loss: 0 V until the loop has read this board again.
+      wanted_count_ = 0;
+      awaiting_fresh_ = true;
+    }
     output_pending_ = true;  // the count last handed over goes out first
   }
   thread_ = std::thread(&UsbBoardDriver::Run, this, std::move(opened.device));
@@ -85,22 +122,81 @@ void UsbBoardDriver::Publish(const InputCounts& in) {
 }
 
 void UsbBoardDriver::Run(std::unique_ptr<UsbDevice> device) {
-  Clock::time_point next_read = Clock::now() + timing_.round_period;
-  // Since when every transfer timed out: a slow board is fine, a mute one is lost.
-  bool silent = false;
-  Clock::time_point silent_since;
-  bool zero_output = false;
-  bool lost = false;
-  const auto note = [&](UsbResult r, Clock::time_point started) {
-    if (r == UsbResult::Ok) {
-      silent = false;
-    } else if (r == UsbResult::Timeout) {
-      if (!silent) silent_since = started;
-      silent = true;
-      if (Clock::now() - silent_since > timing_.silence_limit) lost = true;
-    } else {
-      lost = true;
+  // Without a device: a lost board that a double click did not find.
+  for (;;) {
+    if (device) {
+      if (Serve(*device)) {
+        bool zero = false;
+        {
+          std::lock_guard lock(mu_);
+          zero = zero_on_stop_;
+        }
+        if (zero) (void)wire_->SendOutput(*device, 0, timing_.zero_timeout);
+        return;  // the device closes here, on the thread that used it
+      }
+      // Lost. A board that is still there (silent, or failing) gets one 0-V
+      // write before it is given up: it must not keep driving the process.
+      (void)wire_->SendOutput(*device, 0, timing_.zero_timeout);
+      device.reset();
+      std::lock_guard lock(mu_);
+      fault_ = BoardFault::Lost;
+      newest_ = no_board_;
+      newest_.inputs.held = true;  // the loop holds until the board is back
     }
+    // Looked for about once a second; the operator's double click opens it
+    // at once (OpenBoard stops this thread first).
+    for (;;) {
+      bool zero = false;
+      {
+        std::unique_lock lock(mu_);
+        wake_.wait_for(lock, timing_.reconnect_period, [&] { return stop_; });
+        if (stop_) {
+          if (!zero_on_stop_) return;
+          zero = true;
+        }
+      }
+      InputCounts in;
+      Opened opened = OpenAndStart(OpenMode::Again, in);
+      if (zero) {
+        // Closing while the board is away: if it can be reached, it gets 0 V.
+        if (opened.device) (void)wire_->SendOutput(*opened.device, 0, timing_.zero_timeout);
+        return;
+      }
+      if (!opened.device) continue;
+      device = std::move(opened.device);
+      Publish(in);
+      std::lock_guard lock(mu_);
+      fault_ = BoardFault::None;
+      wanted_count_ = 0;  // 0 V until the loop has read this board again
+      awaiting_fresh_ = true;
+      output_pending_ = true;
+      break;
+    }
+  }
+}
+
+bool UsbBoardDriver::Serve(UsbDevice& device) {
+  struct Serving {
+    UsbBoardDriver& d;
+    explicit Serving(UsbBoardDriver& driver) : d(driver) {
+      std::lock_guard lock(d.mu_);
+      d.serving_ = true;
+    }
+    ~Serving() {
+      std::lock_guard lock(d.mu_);
+      d.serving_ = false;
+    }
+  } serving(*this);
+  Clock::time_point next_read = Clock::now() + timing_.round_period;
+  // A slow or glitching board is fine; one without a good transfer for the
+  // silence limit is lost. A device that went away is lost at once.
+  Clock::time_point last_good = Clock::now();
+  bool lost = false;
+  const auto note = [&](UsbResult r) {
+    if (r == UsbResult::Ok)
+      last_good = Clock::now();
+    else if (r == UsbResult::Gone || Clock::now() - last_good > timing_.silence_limit)
+      lost = true;
   };
   while (!lost) {
     std::optional<uint8_t> send;
@@ -111,10 +207,7 @@ void UsbBoardDriver::Run(std::unique_ptr<UsbDevice> device) {
                                                             : Clock::time_point::max();
       };
       wake_.wait_until(lock, std::min(next_read, watch_due()), [&] { return stop_ || output_pending_; });
-      if (stop_) {
-        zero_output = zero_on_stop_;
-        break;
-      }
+      if (stop_) return true;
       if (Clock::now() > watch_due()) {
         // The loop fell silent while it should tick: nothing drives the
         // output any more, so it goes to 0 V until the board is opened again.
@@ -127,10 +220,9 @@ void UsbBoardDriver::Run(std::unique_ptr<UsbDevice> device) {
       output_pending_ = false;
     }
     if (send) {
-      const Clock::time_point started = Clock::now();
-      const UsbResult r = wire_->SendOutput(*device, *send);
-      note(r, started);
-      if (r == UsbResult::Timeout) {
+      const UsbResult r = wire_->SendOutput(device, *send, timing_.transfer_timeout);
+      note(r);
+      if (r != UsbResult::Ok) {
         // Not delivered: send again, unless a newer count is already waiting.
         std::lock_guard lock(mu_);
         output_pending_ = true;
@@ -140,20 +232,12 @@ void UsbBoardDriver::Run(std::unique_ptr<UsbDevice> device) {
     if (!lost && now >= next_read) {
       next_read = now + timing_.round_period;
       InputCounts in;
-      const UsbResult r = wire_->ReadInputs(*device, in);
+      const UsbResult r = wire_->ReadInputs(device, in);
       if (r == UsbResult::Ok) Publish(in);
-      note(r, now);
+      note(r);
     }
   }
-  if (lost) {
-    // The loop runs on as without a board until the operator opens it again.
-    std::lock_guard lock(mu_);
-    fault_ = BoardFault::Lost;
-    newest_ = no_board_;
-  } else if (zero_output) {
-    (void)wire_->SendOutput(*device, 0);
-  }
-  // The device closes here, on the thread that used it.
+  return false;
 }
 
 BoardInputs UsbBoardDriver::ReadInputs() {
@@ -162,13 +246,15 @@ BoardInputs UsbBoardDriver::ReadInputs() {
 
 UsbBoardDriver::TimedInputs UsbBoardDriver::ReadInputsTimed() const {
   std::lock_guard lock(mu_);
+  // The loop has read the board that came back: its next count is its own.
+  if (awaiting_fresh_ && !newest_.inputs.held && fault_ == BoardFault::None) awaiting_fresh_ = false;
   return newest_;
 }
 
 void UsbBoardDriver::WriteOutput(int32_t count) {
   {
     std::lock_guard lock(mu_);
-    if (watchdog_fired_ || shut_down_) return;
+    if (watchdog_fired_ || shut_down_ || awaiting_fresh_) return;
     wanted_count_ = count;
     output_pending_ = true;
   }
@@ -196,6 +282,11 @@ void UsbBoardDriver::Shutdown() {
     wanted_count_ = 0;
   }
   StopThread(/*zero_output=*/true);
+}
+
+bool UsbBoardDriver::Answering() const {
+  std::lock_guard lock(mu_);
+  return serving_ && fault_ == BoardFault::None;
 }
 
 BoardFault UsbBoardDriver::Fault() const {

@@ -31,12 +31,14 @@ struct InputCounts {
 class BoardWire {
  public:
   virtual ~BoardWire() = default;
-  virtual UsbDeviceProfile Device() const = 0;
+  // The board at a card address (its jumpers); 0 is the one the program drives.
+  virtual UsbDeviceProfile Device(int card) const = 0;
+  virtual int Cards() const = 0;
   // Right after the device opened: brings the board to a known state and
   // reads the inputs once, which also proves that it answers.
   virtual UsbResult Start(UsbDevice& device, OpenMode mode, InputCounts& in) = 0;
   // Sets the control output to count (0..255 spans 0..5 V).
-  virtual UsbResult SendOutput(UsbDevice& device, uint8_t count) = 0;
+  virtual UsbResult SendOutput(UsbDevice& device, uint8_t count, UsbTimeout timeout) = 0;
   // Reads the newest inputs; Timeout when no usable packet came.
   virtual UsbResult ReadInputs(UsbDevice& device, InputCounts& in) = 0;
   virtual BoardInputs ToVolts(const InputCounts& in) const = 0;
@@ -48,9 +50,15 @@ struct DriverTiming {
   // At most one input read per period: fresh enough for h = 10 ms, and it
   // keeps the thread from spinning against a board that answers at once.
   std::chrono::milliseconds round_period{2};
-  // A board whose transfers all time out for this long counts as lost; with
-  // the status check of the window this shows "Not ok!" within a second.
+  // A board without a good transfer for this long counts as lost; a single
+  // error or late packet within it is ridden through. With the status check
+  // of the window this shows "Not ok!" within a second.
   std::chrono::milliseconds silence_limit{400};
+  // While lost, the board is looked for this often.
+  std::chrono::milliseconds reconnect_period{1000};
+  // The 0-V write before giving a board up or closing it: long enough for a
+  // slow board to take it.
+  std::chrono::milliseconds zero_timeout{1000};
 };
 
 class UsbBoardDriver final : public Board {
@@ -63,12 +71,15 @@ class UsbBoardDriver final : public Board {
   // Opens (again) and starts the board thread: 0 when the board answered,
   // -1 otherwise with the reason in Fault(). Blocks for the open itself.
   int32_t OpenBoard(OpenMode mode) override;
-  // The newest inputs; zero while no board is open or after it was lost.
+  // The newest inputs; zero while no board is open, and zero and `held`
+  // while a board that was open is away.
   BoardInputs ReadInputs() override;
   // Hands the count over; the board thread sends the newest one, held at
-  // 0..255.
+  // 0..255. After a board came back, counts are taken only once the loop has
+  // read a fresh input: until then the board gets 0 V.
   void WriteOutput(int32_t count) override;
   BoardFault Fault() const override;
+  bool Answering() const override;
   void ArmWatchdog(std::chrono::milliseconds limit) override;
   void Heartbeat() override;
   // Sends 0 V and ends the board thread; the board stays closed.
@@ -84,6 +95,14 @@ class UsbBoardDriver final : public Board {
 
  private:
   void Run(std::unique_ptr<UsbDevice> device);
+  // Transfers until stopped (true) or the board is lost (false).
+  bool Serve(UsbDevice& device);
+  // Opens card 0 and brings it up; on failure the fault to show.
+  struct Opened {
+    std::unique_ptr<UsbDevice> device;
+    BoardFault fault = BoardFault::None;
+  };
+  Opened OpenAndStart(OpenMode mode, InputCounts& in);
   void StopThread(bool zero_output);
   void Publish(const InputCounts& in);
 
@@ -107,6 +126,9 @@ class UsbBoardDriver final : public Board {
   Clock::time_point last_beat_;
   bool watchdog_fired_ = false;
   bool shut_down_ = false;
+  // The board came back after a loss: outputs wait for the loop's next read.
+  mutable bool awaiting_fresh_ = false;
+  bool serving_ = false;  // the board thread is serving an open device
 
   std::thread thread_;  // joined before a new one starts and at destruction
 };

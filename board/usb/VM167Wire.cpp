@@ -14,24 +14,19 @@ class VM167Wire final : public BoardWire {
  public:
   explicit VM167Wire(std::chrono::milliseconds timeout) : timeout_(timeout) {}
 
-  UsbDeviceProfile Device() const override { return VM167Device(0); }
+  UsbDeviceProfile Device(int card) const override { return VM167Device(card); }
+  int Cards() const override { return kVM167Cards; }
 
-  UsbResult Start(UsbDevice& device, OpenMode mode, InputCounts& in) override {
-    // The program sets the line modes (0, 0) once at start-up. A board that
-    // was unplugged and opened again has forgotten them, so every later open
-    // sets them too.
-    if (mode == OpenMode::AtStartup) set_modes_ = true;
-    if (set_modes_) {
-      const VM167Request modes = EncodeVM167InOutMode(0, 0);
-      const UsbResult r = device.Write(modes.Bytes(), timeout_);
-      if (r != UsbResult::Ok) return r;
-    }
+  UsbResult Start(UsbDevice& device, OpenMode, InputCounts& in) override {
+    // The digital lines keep the board's power-up mode (inputs): the program
+    // does not use them, and a lab may have switches wired to them, which a
+    // line-mode request would turn into outputs driven low.
     return ReadInputs(device, in);
   }
 
-  UsbResult SendOutput(UsbDevice& device, uint8_t count) override {
+  UsbResult SendOutput(UsbDevice& device, uint8_t count, UsbTimeout timeout) override {
     const VM167Request pwm = EncodeVM167SetPwm(count, 0);
-    return device.Write(pwm.Bytes(), timeout_);
+    return device.Write(pwm.Bytes(), timeout);
   }
 
   UsbResult ReadInputs(UsbDevice& device, InputCounts& in) override {
@@ -61,7 +56,6 @@ class VM167Wire final : public BoardWire {
 
  private:
   const std::chrono::milliseconds timeout_;
-  bool set_modes_ = false;
 };
 
 }  // namespace

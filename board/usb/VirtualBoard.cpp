@@ -83,15 +83,31 @@ UsbOpenResult VirtualBoard::Open(const UsbDeviceProfile& profile) {
   return {UsbResult::Ok, std::make_unique<Device>(shared_from_this(), generation_)};
 }
 
+bool VirtualBoard::Refused(UsbResult& r) {
+  if (inject_error_) {
+    inject_error_ = false;
+    r = UsbResult::Failed;
+    return true;
+  }
+  if (std::chrono::steady_clock::now() < mute_until_) {
+    r = UsbResult::Timeout;
+    return true;
+  }
+  return false;
+}
+
 UsbResult VirtualBoard::Write(uint64_t generation, std::span<const uint8_t> packet, UsbTimeout timeout) {
   std::chrono::milliseconds latency;
+  bool mute = false;
   {
     std::lock_guard lock(mu_);
     latency = latency_;
+    mute = std::chrono::steady_clock::now() < mute_until_;
   }
-  std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(latency, timeout));
+  std::this_thread::sleep_for(mute ? timeout : std::min<std::chrono::milliseconds>(latency, timeout));
   std::lock_guard lock(mu_);
   if (!plugged_ || generation != generation_) return UsbResult::Gone;
+  if (UsbResult r; Refused(r)) return r;
   if (latency >= timeout) return UsbResult::Timeout;
   received_.emplace_back(packet.begin(), packet.end());
   if (received_.size() > kKeptPackets) received_.pop_front();
@@ -116,20 +132,28 @@ void VirtualBoard::RecordOutputTo(int fd) {
 UsbResult VirtualBoard::Read(uint64_t generation, std::span<uint8_t> buffer, size_t& received,
                              UsbTimeout timeout) {
   received = 0;
+  using Clock = std::chrono::steady_clock;
   std::chrono::milliseconds latency;
   bool answer_waits = true;
+  Clock::duration until_report{};  // the K8055's next input report
   {
     std::lock_guard lock(mu_);
     latency = latency_;
-    answer_waits = model_ == Model::K8055 || !replies_.empty();
+    answer_waits = (model_ == Model::K8055 || !replies_.empty()) && Clock::now() >= mute_until_;
+    if (model_ == Model::K8055)
+      until_report = std::max(Clock::duration{}, last_report_ + poll_interval_ - Clock::now());
   }
-  // The K8055 always has an input packet to give; the VM167 only answers a
-  // request, and otherwise the read runs into its timeout.
-  const auto wait = answer_waits ? std::min<std::chrono::milliseconds>(latency, timeout) : timeout;
-  std::this_thread::sleep_for(wait);
+  // The K8055 always has an input packet to give, one per polling interval;
+  // the VM167 only answers a request, and otherwise the read runs into its
+  // timeout.
+  const Clock::duration due = std::max<Clock::duration>(latency, until_report);
+  const bool in_time = answer_waits && due < timeout;
+  std::this_thread::sleep_for(in_time ? due : Clock::duration(timeout));
   std::lock_guard lock(mu_);
   if (!plugged_ || generation != generation_) return UsbResult::Gone;
-  if (!answer_waits || latency >= timeout) return UsbResult::Timeout;
+  if (UsbResult r; Refused(r)) return r;
+  if (!in_time) return UsbResult::Timeout;
+  if (model_ == Model::K8055) last_report_ = Clock::now();
   std::vector<uint8_t> packet;
   if (model_ == Model::K8055) {
     AdvanceProcess();
@@ -242,6 +266,26 @@ void VirtualBoard::DenyAccess(bool denied) {
 void VirtualBoard::HoldInputs(std::optional<Counts> counts) {
   std::lock_guard lock(mu_);
   held_ = counts;
+}
+
+void VirtualBoard::SetPollInterval(std::chrono::milliseconds interval) {
+  std::lock_guard lock(mu_);
+  poll_interval_ = interval;
+}
+
+void VirtualBoard::InjectError() {
+  std::lock_guard lock(mu_);
+  inject_error_ = true;
+}
+
+void VirtualBoard::MuteFor(std::chrono::milliseconds period) {
+  std::lock_guard lock(mu_);
+  mute_until_ = std::chrono::steady_clock::now() + period;
+}
+
+void VirtualBoard::SetCardAddress(int card) {
+  std::lock_guard lock(mu_);
+  profile_ = model_ == Model::K8055 ? K8055Device(card) : VM167Device(card);
 }
 
 int32_t VirtualBoard::OutputCount() const {

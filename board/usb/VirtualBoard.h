@@ -57,6 +57,16 @@ class VirtualBoard final : public UsbTransport, public std::enable_shared_from_t
   // Fixed input counts instead of the process (channel 1 first); nullopt
   // gives the lines back to the process.
   void HoldInputs(std::optional<Counts> counts);
+  // The K8055 is a low-speed HID device: it sends one input report per
+  // polling interval (10 ms unless set), and a read waits for the next one.
+  void SetPollInterval(std::chrono::milliseconds interval);
+  // The next transfer, either way, fails as an I/O error would; once.
+  void InjectError();
+  // For this long the board answers nothing: every transfer runs into its
+  // timeout and writes do not reach the outputs. The device stays there.
+  void MuteFor(std::chrono::milliseconds period);
+  // The card address its jumpers select (K8055 0..3, VM167 0..1).
+  void SetCardAddress(int card);
 
   // Every change of the control output is written to `fd` at once, as its
   // count and a newline: a test reads it after the process that drove the
@@ -81,8 +91,16 @@ class VirtualBoard final : public UsbTransport, public std::enable_shared_from_t
   Counts InputCounts();
   void Apply(std::span<const uint8_t> packet);
 
+  // Under mu_: an injected error or the mute period, true when this
+  // transfer is not served.
+  bool Refused(UsbResult& r);
+
   const Model model_;
-  const UsbDeviceProfile profile_;
+  UsbDeviceProfile profile_;
+  std::chrono::milliseconds poll_interval_{10};
+  std::chrono::steady_clock::time_point last_report_{};
+  bool inject_error_ = false;
+  std::chrono::steady_clock::time_point mute_until_{};
   mutable std::mutex mu_;
   std::chrono::milliseconds latency_{0};
   bool plugged_ = true;

@@ -115,9 +115,7 @@ TEST_P(UsbDriverTest, FirstPacketsBringTheBoardToAKnownState) {
   if (GetParam().model == Model::K8055) {
     EXPECT_EQ(got[0], (Bytes{0, 0, 0, 0, 0, 0, 0, 0})) << "reset";
   } else {
-    ASSERT_GE(got.size(), 2u);
-    EXPECT_EQ(got[0], (Bytes{8, 0, 0})) << "line modes 0, 0";
-    EXPECT_EQ(got[1], (Bytes{1})) << "read all five inputs";
+    EXPECT_EQ(got[0], (Bytes{1})) << "read all five inputs";
   }
 }
 
@@ -205,7 +203,7 @@ TEST_P(UsbDriverTest, MissingBoardOrNoPermissionFailsTheOpenWithItsReason) {
   board->DenyAccess(true);
   EXPECT_LT(driver->OpenBoard(OpenMode::Again), 0);
   EXPECT_EQ(driver->Fault(), BoardFault::NoPermission);
-  EXPECT_STREQ(BoardStatusText(-1, driver->Fault()), "Not ok! (no permission: see README)");
+  EXPECT_STREQ(BoardStatusText(-1, driver->Fault()), "Not ok! (no permission: see man pidlab)");
 
   board->DenyAccess(false);
   EXPECT_EQ(driver->OpenBoard(OpenMode::Again), 0);
@@ -214,7 +212,7 @@ TEST_P(UsbDriverTest, MissingBoardOrNoPermissionFailsTheOpenWithItsReason) {
       << "the count handed over while closed";
 }
 
-TEST_P(UsbDriverTest, UnplugReadsZeroAndReplugWithRetryRecovers) {
+TEST_P(UsbDriverTest, UnplugReadsZeroAndReplugWithRetryRecoversWithoutABump) {
   const BoardCase& c = GetParam();
   board->HoldInputs(c.counts);
   auto driver = Driver();
@@ -224,7 +222,8 @@ TEST_P(UsbDriverTest, UnplugReadsZeroAndReplugWithRetryRecovers) {
 
   board->Unplug();
   ASSERT_TRUE(Eventually([&] { return driver->Fault() == BoardFault::Lost; }));
-  EXPECT_STREQ(BoardStatusText(0, driver->Fault()), "Not ok! (connection lost: double-click to retry)");
+  EXPECT_STREQ(BoardStatusText(0, driver->Fault()),
+               "Not ok! (connection lost: the loop holds; reconnecting…)");
   ExpectZeroInputs(*driver);
   driver->WriteOutput(190);  // the tick goes on writing
 
@@ -236,8 +235,15 @@ TEST_P(UsbDriverTest, UnplugReadsZeroAndReplugWithRetryRecovers) {
   EXPECT_EQ(board->OutputCount(), 0);
   ASSERT_EQ(driver->OpenBoard(OpenMode::Again), 0);
   EXPECT_EQ(driver->Fault(), BoardFault::None);
+  // The count written while it was out was computed without a measurement:
+  // it stays back, and the board keeps 0 V until the loop has read it again.
+  driver->WriteOutput(195);
+  EXPECT_EQ(board->OutputCount(), 0);
   EXPECT_DOUBLE_EQ(driver->ReadInputs().y_meas, c.volts[0]);
-  EXPECT_TRUE(Eventually([&] { return board->OutputCount() == 190; })) << "the newest count goes out again";
+  driver->WriteOutput(190);
+  EXPECT_TRUE(Eventually([&] { return board->OutputCount() == 190; }));
+  for (const Bytes& p : board->Received())
+    EXPECT_NE(p, c.model == Model::K8055 ? (Bytes{5, 0, 0, 195, 0, 0, 0, 0}) : (Bytes{3, 195, 0}));
 }
 
 TEST_P(UsbDriverTest, BoardThatStopsAnsweringIsLost) {
@@ -282,22 +288,17 @@ TEST_P(UsbDriverTest, WindowAndBoardThreadsShareWithoutRaces) {
   EXPECT_GE(sum, 0.0);
 }
 
-TEST(VM167DriverTest, SetsTheLineModesOnEveryOpenAfterStartUpOnly) {
+// The digital lines keep their power-up mode (inputs): a switch wired to one
+// is never driven low by the program.
+TEST(VM167DriverTest, NeverSetsTheLineModes) {
   auto board = VirtualBoard::Make(Model::VM167);
-  const auto modes = [&] {
-    int n = 0;
-    for (const Bytes& p : board->Received()) n += p == Bytes{8, 0, 0};
-    return n;
-  };
-  {
-    auto driver = MakeVM167Driver(board);
-    ASSERT_EQ(driver->OpenBoard(OpenMode::Again), 0);
-    EXPECT_EQ(modes(), 0) << "a retry without a start-up sets no modes";
-  }
   auto driver = MakeVM167Driver(board);
   ASSERT_EQ(driver->OpenBoard(OpenMode::AtStartup), 0);
   ASSERT_EQ(driver->OpenBoard(OpenMode::Again), 0);
-  EXPECT_EQ(modes(), 2) << "a board opened again may have been replugged and forgotten them";
+  driver->WriteOutput(100);
+  ASSERT_TRUE(Eventually([&] { return board->OutputCount() == 100; }));
+  driver.reset();
+  for (const Bytes& p : board->Received()) EXPECT_NE(p.at(0), 8) << "a line-mode request";
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, UsbDriverTest, ::testing::Values(kK8055, kVM167),

@@ -111,7 +111,7 @@ TEST_P(BoardWindowTest, LoopClosesThroughTheBoardAndSettlesAtTheReference) {
       << w->yEdit->text().toStdString();
 }
 
-TEST_P(BoardWindowTest, UnplugShowsNotOkAndADoubleClickAfterReplugRecovers) {
+TEST_P(BoardWindowTest, UnplugShowsNotOkAndReplugRecoversWithOrWithoutADoubleClick) {
   BoardWindow w(GetParam(), VirtualBoard::Make(GetParam().model));
   w.board->HoldInputs(VirtualBoard::Counts{100, 50, 0, 0, 0});
   w.DoubleClick(w->InitEdit);  // open again so the held counts are read at once
@@ -122,16 +122,27 @@ TEST_P(BoardWindowTest, UnplugShowsNotOkAndADoubleClickAfterReplugRecovers) {
 
   w.board->Unplug();
   ASSERT_TRUE(w.WaitFor([&] { return w->InitEdit->text().startsWith("Not ok!"); }));
-  EXPECT_EQ(w->InitEdit->text(), "Not ok! (connection lost: double-click to retry)");
+  EXPECT_EQ(w->InitEdit->text(), "Not ok! (connection lost: the loop holds; reconnecting…)");
   EXPECT_EQ(w->InitEdit->cursorPosition(), 0) << "the start of the text is the part in view";
   EXPECT_NE(w.Shown(w->InitEdit), ok) << "the field must show the change";
   EXPECT_TRUE(w->InitEdit->toolTip().contains("connection lost")) << "the reason is read in the tooltip";
-  w.Ticks(3);  // the loop runs on, on zero inputs
-  EXPECT_EQ(w.s().y_f, 0.0);
+  const double held = w.s().y_f;
+  w.Ticks(3);  // the loop runs on and holds: no zeros read as a measurement
+  EXPECT_EQ(w.s().y_f, held);
+  EXPECT_TRUE(w.s().board_held);
 
   w.DoubleClick(w->InitEdit);  // still out
   EXPECT_EQ(w->InitEdit->text(), "Not ok! (no board found)");
 
+  // Back by itself: the driver keeps looking for the board.
+  w.board->Plug();
+  ASSERT_TRUE(w.WaitFor([&] { return w->InitEdit->text() == "Ok!"; }));
+  w.Ticks(1);
+  EXPECT_FALSE(w.s().board_held);
+
+  // And at once with a double click.
+  w.board->Unplug();
+  ASSERT_TRUE(w.WaitFor([&] { return w->InitEdit->text().startsWith("Not ok! (connection lost"); }));
   w.board->Plug();
   w.DoubleClick(w->InitEdit);
   EXPECT_EQ(w->InitEdit->text(), "Ok!");
@@ -147,7 +158,7 @@ TEST_P(BoardWindowTest, NoPermissionAtStartUpSaysSo) {
   auto board = VirtualBoard::Make(GetParam().model);
   board->DenyAccess(true);
   BoardWindow w(GetParam(), board);
-  EXPECT_EQ(w->InitEdit->text(), "Not ok! (no permission: see README)");
+  EXPECT_EQ(w->InitEdit->text(), "Not ok! (no permission: see man pidlab)");
   EXPECT_EQ(w->InitEdit->cursorPosition(), 0);
   board->DenyAccess(false);
   w.DoubleClick(w->InitEdit);

@@ -1,0 +1,183 @@
+// What a lab meets first with a real board: a loose cable, a hub reset, a
+// board that falls silent. On the virtual board, both boards: 0 V before a
+// board is given up, glitches ridden through, the board found again by
+// itself, the loop held while it is away and no bump when it is back.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "board/Board.h"
+#include "board/usb/UsbBoardDriver.h"
+#include "board/usb/VirtualBoard.h"
+#include "engine/ControllerState.h"
+#include "engine/SampleTick.h"
+
+namespace pidlab::usb {
+namespace {
+
+using namespace std::chrono_literals;
+using Model = VirtualBoard::Model;
+using Clock = std::chrono::steady_clock;
+
+// Waits for something the board thread does; the limit only ends a test
+// that has already failed.
+bool Eventually(const std::function<bool()>& done) {
+  const auto limit = Clock::now() + 15s;
+  while (!done()) {
+    if (Clock::now() > limit) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+struct FaultCase {
+  Model model;
+  const char* name;
+  std::unique_ptr<UsbBoardDriver> (*make)(std::shared_ptr<UsbTransport>, DriverTiming);
+  int other_card;  // an address its jumpers can select besides 0
+  BoardFault at_other_card;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class BoardFaultTest : public ::testing::TestWithParam<FaultCase> {
+ protected:
+  void SetUp() override {
+    board = VirtualBoard::Make(GetParam().model);
+    driver = GetParam().make(board, {});
+  }
+  bool Open() { return driver->OpenBoard(OpenMode::AtStartup) == 0; }
+  void Drive(int32_t count) {
+    driver->WriteOutput(count);
+    ASSERT_TRUE(Eventually([&] { return board->OutputCount() == count; })) << count;
+  }
+  std::shared_ptr<VirtualBoard> board;
+  std::unique_ptr<UsbBoardDriver> driver;
+};
+
+TEST_P(BoardFaultTest, ASilentBoardGetsZeroVoltsBeforeItIsGivenUp) {
+  ASSERT_TRUE(Open());
+  Drive(255);
+  // Powered, but every packet now takes longer than a transfer may wait.
+  board->SetLatency(150ms);
+  ASSERT_TRUE(Eventually([&] { return driver->Fault() == BoardFault::Lost; }));
+  EXPECT_TRUE(Eventually([&] { return board->OutputCount() == 0; }));
+  EXPECT_TRUE(driver->ReadInputs().held);
+}
+
+TEST_P(BoardFaultTest, ClosingASlowBoardStillSetsZeroVolts) {
+  ASSERT_TRUE(Open());
+  Drive(200);
+  board->SetLatency(150ms);
+  driver.reset();
+  EXPECT_EQ(board->OutputCount(), 0);
+}
+
+TEST_P(BoardFaultTest, GlitchesShorterThanTheSilenceLimitAreRiddenThrough) {
+  ASSERT_TRUE(Open());
+  Drive(100);
+  board->InjectError();  // one I/O error, on the next transfer
+  Drive(120);
+  board->MuteFor(200ms);  // a hub reset's worth of silence
+  driver->WriteOutput(140);
+  ASSERT_TRUE(Eventually([&] { return board->OutputCount() == 140; }));
+  // A read round after the silence, then the status.
+  const auto after = Clock::now();
+  ASSERT_TRUE(Eventually([&] { return driver->ReadInputsTimed().received > after; }));
+  EXPECT_EQ(driver->Fault(), BoardFault::None);
+  EXPECT_FALSE(driver->ReadInputs().held);
+}
+
+TEST_P(BoardFaultTest, ALostBoardIsFoundAgainWithoutADoubleClick) {
+  ASSERT_TRUE(Open());
+  Drive(90);
+  board->Unplug();
+  ASSERT_TRUE(Eventually([&] { return driver->Fault() == BoardFault::Lost; }));
+  EXPECT_STREQ(BoardStatusText(0, driver->Fault()),
+               "Not ok! (connection lost: the loop holds; reconnecting…)");
+  std::this_thread::sleep_for(1500ms);  // tries that find nothing change nothing
+  EXPECT_EQ(driver->Fault(), BoardFault::Lost);
+  board->Plug();
+  const auto plugged = Clock::now();
+  ASSERT_TRUE(Eventually([&] { return driver->Fault() == BoardFault::None; }));
+  // About once a second: well within a few seconds however loaded the machine.
+  EXPECT_LT(Clock::now() - plugged, 5s);
+  EXPECT_FALSE(driver->ReadInputs().held);
+
+  // A board silent for longer than the limit is also found again, once it speaks.
+  board->MuteFor(700ms);
+  ASSERT_TRUE(Eventually([&] { return driver->Fault() == BoardFault::Lost; }));
+  EXPECT_TRUE(Eventually([&] { return driver->Fault() == BoardFault::None; }));
+}
+
+TEST_P(BoardFaultTest, TheLoopHoldsWhileTheBoardIsAwayAndGivesNoBumpWhenItIsBack) {
+  board->HoldInputs(VirtualBoard::Counts{0, 0, 0, 0, 0});
+  ASSERT_TRUE(Open());
+  ControllerState s;
+  s.ref = 2;  // far above the measurement: the integral grows every tick
+  s.AW = false;
+  const auto ticks = [&](int n) {
+    for (int i = 0; i < n; ++i) SampleTick(s, *driver);
+  };
+  ticks(20);
+  ASSERT_GT(s.I_state, 0);
+  ASSERT_TRUE(Eventually([&] { return board->OutputCount() > 0; }));
+
+  board->Unplug();
+  ASSERT_TRUE(Eventually([&] { return driver->Fault() == BoardFault::Lost; }));
+  ticks(1);
+  const double I = s.I_state, y = s.y_f;
+  ticks(50);
+  EXPECT_TRUE(s.board_held);
+  EXPECT_EQ(s.I_state, I) << "no windup on the zeros of a board that is away";
+  EXPECT_EQ(s.y_f, y);
+
+  board->Plug();
+  ASSERT_TRUE(Eventually([&] { return driver->Fault() == BoardFault::None; }));
+  // Back, at 0 V: a count computed before the loop has read the board again
+  // does not go out.
+  EXPECT_TRUE(Eventually([&] { return board->OutputCount() == 0; }));
+  driver->WriteOutput(250);
+  ticks(1);  // reads the fresh input, then its own count goes out
+  EXPECT_FALSE(s.board_held);
+  const int32_t own = OutputCount(s.u);
+  ASSERT_NE(own, 250);
+  EXPECT_TRUE(Eventually([&] { return board->OutputCount() == std::min(own, 255); }));
+  const bool k8055 = GetParam().model == Model::K8055;
+  for (const auto& packet : board->Received()) {
+    const bool sets_output =
+        k8055 ? packet.size() == 8 && packet[0] == 5 : packet.size() == 3 && packet[0] == 3;
+    if (sets_output) {
+      EXPECT_NE(k8055 ? packet[3] : packet[1], 250) << "the stale count went out";
+    }
+  }
+  ticks(1);
+  EXPECT_NE(s.I_state, I) << "the loop goes on from its held state";
+}
+
+TEST_P(BoardFaultTest, ABoardAtAnotherCardAddressIsNamed) {
+  board->SetCardAddress(GetParam().other_card);
+  EXPECT_EQ(driver->OpenBoard(OpenMode::AtStartup), -1);
+  EXPECT_EQ(driver->Fault(), GetParam().at_other_card);
+  board->SetCardAddress(0);
+  EXPECT_EQ(driver->OpenBoard(OpenMode::Again), 0);
+  EXPECT_EQ(driver->Fault(), BoardFault::None);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boards, BoardFaultTest,
+    ::testing::Values(FaultCase{Model::K8055, "K8055", &MakeK8055Driver, 2, BoardFault::AtCard2},
+                      FaultCase{Model::VM167, "VM167", &MakeVM167Driver, 1, BoardFault::AtCard1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace pidlab::usb
