@@ -155,7 +155,7 @@ void BM_SamplingPeriod(benchmark::State& st) {
     w.form->Timer1->Start(10);
     // The loop ticks on its own thread; the window goes on taking its ticks.
     while (loop.ServedTicks() - served_before <= kTicks)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     w.form->Timer1->Stop();
     {
       const TForm1::LoopHold hold(*w.form);
