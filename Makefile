@@ -10,7 +10,7 @@
 
 DEPS := cmake g++ make pkg-config qt6-base-dev qt6-svg-dev libgl-dev libgtest-dev libgmock-dev \
         libbenchmark-dev xvfb xauth fonts-liberation libusb-1.0-0-dev \
-        desktop-file-utils appstream man-db
+        desktop-file-utils appstream man-db cmark-gfm
 JOBS ?= $(shell nproc)
 TEST_DIR := build/test
 # The plain layers (engine, board, loop, files, tuning) under ThreadSanitizer.
@@ -70,6 +70,7 @@ install-udev:
 deb: deps
 	@scripts/install-deps.sh $(DEB_DEPS)
 	cmake -S . -B $(DEB_DIR) -DCMAKE_BUILD_TYPE=Release -DPIDLAB_BUILD_TESTS=OFF -DPIDLAB_BUILD_BENCH=OFF \
+	  -DCMAKE_INSTALL_PREFIX=/usr \
 	  -DCMAKE_CXX_FLAGS="$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CPPFLAGS) $$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)"
 	cmake --build $(DEB_DIR) -j $(JOBS)

@@ -11,6 +11,7 @@
 #include "app/SimAnalyse.h"
 #include "app/SimRunner.h"
 #include "app/SimStepInfo.h"
+#include "ui/Version.h"
 
 namespace {
 
@@ -38,6 +39,11 @@ int RunMode(const pidlab::Parsed<Options>& options, const char* usage, Outcome (
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && args[0] == "--version") {
+    std::fputs(pidlab::kVersionLine, stdout);
+    std::fputs("\n", stdout);
+    return 0;
+  }
   if (pidlab::WantsStepInfo(args)) {
     return RunMode(pidlab::ParseStepInfoArguments(args), pidlab::kStepInfoUsage, &pidlab::RunStepInfo);
   }

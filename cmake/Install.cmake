@@ -46,6 +46,20 @@ add_custom_command(
 add_custom_target(pidlab_changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/changelog.gz)
 install(FILES ${_data}/copyright ${PROJECT_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/docs/guide.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The guide as a web page beside its pictures: F1 in the window opens it in
+# the desktop's browser, where the Markdown's pictures would not show.
+find_program(PIDLAB_CMARK_GFM cmark-gfm REQUIRED)
+set(_guide_html ${PROJECT_BINARY_DIR}/guide.html)
+add_custom_command(
+  OUTPUT ${_guide_html}
+  COMMAND ${CMAKE_COMMAND} -E cat ${_data}/guide-head.html > ${_guide_html}
+  COMMAND ${PIDLAB_CMARK_GFM} --extension table --extension autolink ${PROJECT_SOURCE_DIR}/docs/guide.md >> ${_guide_html}
+  COMMAND ${CMAKE_COMMAND} -E echo "</body></html>" >> ${_guide_html}
+  DEPENDS ${PROJECT_SOURCE_DIR}/docs/guide.md ${_data}/guide-head.html
+  COMMENT "Making the user guide's web page"
+  VERBATIM)
+add_custom_target(pidlab_guide ALL DEPENDS ${_guide_html})
+install(FILES ${_guide_html} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/images DESTINATION ${CMAKE_INSTALL_DOCDIR}
         FILES_MATCHING PATTERN "*.png")
 
@@ -61,3 +75,6 @@ if(PIDLAB_BUILD_UI)
   install(FILES ${_data}/org.pidlab.pidlab.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
   install(DIRECTORY ${_data}/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 endif()
+
+# --version of the headless runner reads the generated version header.
+target_link_libraries(pidlab-sim PRIVATE pidlab_version)

@@ -16,8 +16,12 @@ set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The window's fixed layout is designed for the metrics of Liberation Sans;
-# with another sans serif some captions and the board status are cut.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation")
+# with another sans serif some captions and the board status are cut, so it
+# is a dependency (lab images are often installed without recommends).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation")
+# Reloads the udev rules and replays the boards' events, so a board already
+# plugged in works without replugging.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/data/postinst)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The first line is the short description, the rest the long one (lines of at
 # most 80 characters; a lone "." separates paragraphs).

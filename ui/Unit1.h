@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -292,6 +293,18 @@ class TForm1 : public QWidget {
   // The save dialog for pictures, with a title and the file type's suffix
   // ("png", "svg"); the chosen name or an empty text. Tests replace it.
   virtual QString AskImageFileName(const QString& title, const QString& suffix);
+
+  // --- Help (Unit1Help.cpp, Unit1About.cpp) ---
+  // F1 and "User guide" in the pop-up menus open the installed HTML guide;
+  // "About pidlab" shows the version, licence, board driver and scheduling.
+  QAction *GuideAction, *AboutAction;
+  void OpenGuide();
+  QString AboutText() const;
+  // Hands a web address to the desktop's browser; false when none started.
+  // Tests replace it to read the address.
+  virtual bool OpenUrl(const QUrl& url);
+  // The About box with an OK and a "User guide" button. Tests replace it.
+  virtual void ShowAbout(const QString& text);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,5 +1,8 @@
-// Help for the operator: tooltips on every control, and Enter in a field
-// doing what the field's button does.
+// Help for the operator: tooltips on every control, Enter in a field doing
+// what the field's button does, F1 for the user guide and the About box in
+// the pop-up menus (the layout has no room for a button).
+#include <QAction>
+
 #include "ui/Tooltips.h"
 #include "ui/Unit1.h"
 
@@ -25,4 +28,16 @@ void TForm1::WireHelp() {
   };
   for (const auto& [field, button] : enter)
     connect(field, &QLineEdit::returnPressed, button, &QPushButton::click);
+
+  GuideAction = new QAction("User guide", this);
+  GuideAction->setShortcut(QKeySequence::HelpContents);
+  GuideAction->setShortcutContext(Qt::WindowShortcut);
+  addAction(GuideAction);  // F1 anywhere in the window
+  connect(GuideAction, &QAction::triggered, this, &TForm1::OpenGuide);
+  AboutAction = new QAction("About PID lab…", this);
+  connect(AboutAction, &QAction::triggered, this, [this] { ShowAbout(AboutText()); });
+  // The step-test box's menu keeps to the step test.
+  ChartMenu->addSeparator();
+  ChartMenu->addAction(GuideAction);
+  ChartMenu->addAction(AboutAction);
 }

@@ -23,6 +23,7 @@ expected=(
   lib/udev/rules.d/60-pidlab-boards.rules
   share/man/man1/pidlab-sim.1.gz
   share/doc/pidlab/guide.md
+  share/doc/pidlab/guide.html
   share/doc/pidlab/copyright
   share/doc/pidlab/changelog.gz
 )
@@ -47,6 +48,22 @@ done
 # Every picture the guide shows is installed beside it.
 for image in $(grep -oE '\]\(images/[^)]+\)' "$prefix/share/doc/pidlab/guide.md" | sed -E 's/^\]\(//; s/\)$//'); do
   [ -f "$prefix/share/doc/pidlab/$image" ] || fail "the guide shows $image, which is not installed"
+done
+
+# The web page F1 opens shows the same pictures, found beside it.
+html=$prefix/share/doc/pidlab/guide.html
+if [ -f "$html" ]; then
+  grep -q '<img src="images/' "$html" || fail "guide.html shows no picture"
+  for image in $(grep -oE '<img src="[^"]+"' "$html" | sed -E 's/^<img src="//; s/"$//'); do
+    [ -f "$prefix/share/doc/pidlab/$image" ] || fail "guide.html shows $image, which is not installed"
+  done
+fi
+
+# Every program says the project's version, without a display.
+for p in "${programs[@]}"; do
+  [ -x "$prefix/bin/$p" ] || continue
+  said=$(env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/$p" --version) || fail "$p --version failed"
+  [ "$said" = "pidlab $version" ] || fail "$p --version prints '$said', not 'pidlab $version'"
 done
 
 for p in "${programs[@]}"; do
