@@ -70,21 +70,22 @@ void SampleTick(ControllerState& s, Board& board, TickHooks& hooks) {
 
   // Measurement
   s.board_held = false;
-  if (!s.Simulation) {
-    const BoardInputs in = board.ReadInputs();
+  if (s.Simulation) {
+    tv.y_meas = SimulateStep(s, s.PWM ? s.u_pwm : s.u);
+  } else if (const BoardInputs in = board.ReadInputs(); in.held) {
     // A board that is away gives no measurement: the loop holds y_f, x and
     // the integral rather than wind up on zeros, and goes on from them when
     // the board is back.
-    s.board_held = in.held;
-    tv.y_meas = in.held ? s.y_f : in.y_meas;
-    if (!in.held) s.x = in.x;
-    if (in.has_extra_inputs && !in.held) {
+    s.board_held = true;
+    tv.y_meas = s.y_f;
+  } else {
+    tv.y_meas = in.y_meas;
+    s.x = in.x;
+    if (in.has_extra_inputs) {
       s.xad3 = in.xad3;
       s.xad4 = in.xad4;
       s.xad5 = in.xad5;
     }
-  } else {
-    tv.y_meas = SimulateStep(s, s.PWM ? s.u_pwm : s.u);
   }
 
   // Measurement filter

@@ -23,6 +23,24 @@ class LoopMutex {
   void unlock();
   bool HeldByThisThread() const;
 
+  // Holds the mutex for a scope unless this thread holds it already (a tick
+  // served from inside a handler, a halt from a fatal error in one).
+  class Guard {
+   public:
+    explicit Guard(LoopMutex& m) : m_(m), locked_(!m.HeldByThisThread()) {
+      if (locked_) m_.lock();
+    }
+    ~Guard() {
+      if (locked_) m_.unlock();
+    }
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+
+   private:
+    LoopMutex& m_;
+    const bool locked_;
+  };
+
  private:
   pthread_mutex_t m_;
   std::atomic<pthread_t> owner_{};

@@ -70,11 +70,8 @@ void LoopThread::Stop() {
 
 void LoopThread::Serve(uint64_t expirations) {
   if (expirations == 0) return;
-  if (share_.mutex.HeldByThisThread()) {
-    if (halted_ticks_) return;
-    Tick();
-  } else {
-    std::lock_guard lock(share_.mutex);
+  {
+    const LoopMutex::Guard hold(share_.mutex);
     if (halted_ticks_) return;
     Tick();
   }
@@ -136,12 +133,8 @@ void LoopThread::Halt() {
     board_.ArmWatchdog(std::chrono::milliseconds(0));
     board_.Shutdown();
   };
-  if (holding) {
-    finish();
-  } else {
-    std::lock_guard lock(share_.mutex);
-    finish();
-  }
+  const LoopMutex::Guard hold(share_.mutex);
+  finish();
 }
 
 }  // namespace pidlab

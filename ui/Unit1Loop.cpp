@@ -80,11 +80,7 @@ void TForm1::HoldAfterCatchingUp() {
 }
 
 void TForm1::CopyFromLoop(const std::function<void(const ControllerState&)>& copy) {
-  if (hold_depth_ > 0 || !loop_) {
-    copy(*state_);
-    return;
-  }
-  std::lock_guard lock(share_->mutex);
+  const LoopMutex::Guard hold(share_->mutex);
   copy(*state_);
 }
 
@@ -122,10 +118,9 @@ void TForm1::OnLoopWake() {
 }
 
 bool TForm1::TakeAndShow() {
-  if (hold_depth_ > 0) {  // in a dialog's own event loop, under a handler's hold
-    TakeFromLoop();
-  } else {
-    std::lock_guard lock(share_->mutex);
+  {
+    // Also in a dialog's own event loop under a handler's hold.
+    const LoopMutex::Guard hold(share_->mutex);
     TakeFromLoop();
   }
   if (taken_.ticks == 0) return false;

@@ -18,6 +18,7 @@
 #include "board/usb/VirtualBoard.h"
 #include "engine/ControllerState.h"
 #include "engine/SampleTick.h"
+#include "tests/common/Eventually.h"
 
 namespace pidlab::usb {
 namespace {
@@ -25,17 +26,6 @@ namespace {
 using namespace std::chrono_literals;
 using Model = VirtualBoard::Model;
 using Clock = std::chrono::steady_clock;
-
-// Waits for something the board thread does; the limit only ends a test
-// that has already failed.
-bool Eventually(const std::function<bool()>& done) {
-  const auto limit = Clock::now() + 15s;
-  while (!done()) {
-    if (Clock::now() > limit) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
 
 struct FaultCase {
   Model model;

@@ -16,6 +16,7 @@
 #include "board/Board.h"
 #include "board/usb/UsbBoardDriver.h"
 #include "board/usb/VirtualBoard.h"
+#include "tests/common/Eventually.h"
 
 namespace pidlab::usb {
 namespace {
@@ -24,17 +25,6 @@ using namespace std::chrono_literals;
 using Bytes = std::vector<uint8_t>;
 using Model = VirtualBoard::Model;
 using Clock = UsbBoardDriver::Clock;
-
-// Waits for something the board thread does; the limit only ends a test
-// that has already failed.
-bool Eventually(const std::function<bool()>& done) {
-  const auto limit = std::chrono::steady_clock::now() + 10s;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > limit) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
 
 struct BoardCase {
   Model model;

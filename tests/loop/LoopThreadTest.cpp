@@ -18,22 +18,12 @@
 #include "engine/ControllerState.h"
 #include "loop/LoopThread.h"
 #include "loop/WindowTickHooks.h"
+#include "tests/common/Eventually.h"
 
 namespace pidlab {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Waits for something another thread does; the limit only ends a test that
-// has already failed.
-bool Eventually(const std::function<bool()>& done) {
-  const auto limit = std::chrono::steady_clock::now() + 20s;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > limit) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
 
 // Every count the loop wrote, read by the test thread while the loop writes.
 class RecordingBoard : public Board {
