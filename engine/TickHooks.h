@@ -19,6 +19,13 @@ struct TickValues {
   double v = 0;         // unlimited output u_reg + load, V
 };
 
+// One tick's signals after its output was written, for comparing a response
+// with its prediction: time (s), the reference before its prefilter, the
+// filtered measurement y_f and the output u (V).
+struct TickSample {
+  double t = 0, ref = 0, y = 0, u = 0;
+};
+
 class TickHooks {
  public:
   virtual ~TickHooks() = default;

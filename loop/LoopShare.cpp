@@ -5,7 +5,7 @@
 
 namespace pidlab {
 
-LoopShare::LoopShare() : ring_(kPlanCapacity) {
+LoopShare::LoopShare() : ring_(kPlanCapacity), sample_ring_(kPlanCapacity) {
   wake_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 }
 
@@ -13,7 +13,7 @@ LoopShare::~LoopShare() {
   if (wake_fd_ >= 0) ::close(wake_fd_);
 }
 
-void LoopShare::PushPlan(const ChartPlan& plan) {
+void LoopShare::PushPlan(const ChartPlan& plan, const TickSample& sample) {
   if (count_ == kPlanCapacity) {
     // The window has been away for the whole ring: the oldest segment goes.
     head_ = (head_ + 1) % kPlanCapacity;
@@ -21,6 +21,7 @@ void LoopShare::PushPlan(const ChartPlan& plan) {
     ++pending_.plans_dropped;
   }
   ring_[(head_ + count_) % kPlanCapacity] = plan;
+  sample_ring_[(head_ + count_) % kPlanCapacity] = sample;
   ++count_;
 }
 
@@ -31,12 +32,18 @@ void LoopShare::NoteTick(const TickValues& tv) {
 
 void LoopShare::Take(TickHandover& out) {
   std::vector<ChartPlan> plans = std::move(out.plans);
+  std::vector<TickSample> samples = std::move(out.samples);
   plans.clear();
-  for (size_t i = 0; i < count_; ++i) plans.push_back(ring_[(head_ + i) % kPlanCapacity]);
+  samples.clear();
+  for (size_t i = 0; i < count_; ++i) {
+    plans.push_back(ring_[(head_ + i) % kPlanCapacity]);
+    samples.push_back(sample_ring_[(head_ + i) % kPlanCapacity]);
+  }
   head_ = 0;
   count_ = 0;
   out = pending_;
   out.plans = std::move(plans);
+  out.samples = std::move(samples);
   pending_ = TickHandover{};
 }
 

@@ -7,7 +7,8 @@
 // with `mutex` held, the ControllerState that the loop ticks included. What
 // is not guarded is atomic or an eventfd, and said so.
 //
-// Hand-over: each tick appends its chart plan and records its tick values and
+// Hand-over: each tick appends its chart plan and its signals (TickSample),
+// records its tick values and
 // what the window must act on (a full step-test record, a failed log write).
 // Then it wakes the window through an eventfd, at most once until the window
 // re-arms the wake: the loop never waits on the window, and a window that is
@@ -26,13 +27,14 @@ namespace pidlab {
 
 // What the ticks since the window's last take left for it.
 struct TickHandover {
-  uint64_t ticks = 0;            // ticks run since the last take
-  TickValues latest;             // the last tick's values
-  bool reference_moved = false;  // a tick ran the automatic reference
-  bool step_test_full = false;   // the record filled: stop and analyse it
-  bool log_failed = false;       // a log write failed and closed the log
-  uint64_t plans_dropped = 0;    // chart plans lost to a window away too long
-  std::vector<ChartPlan> plans;  // oldest first
+  uint64_t ticks = 0;               // ticks run since the last take
+  TickValues latest;                // the last tick's values
+  bool reference_moved = false;     // a tick ran the automatic reference
+  bool step_test_full = false;      // the record filled: stop and analyse it
+  bool log_failed = false;          // a log write failed and closed the log
+  uint64_t plans_dropped = 0;       // chart plans lost to a window away too long
+  std::vector<ChartPlan> plans;     // oldest first
+  std::vector<TickSample> samples;  // one per plan, same order
 };
 
 class LoopShare {
@@ -49,7 +51,7 @@ class LoopShare {
   LoopMutex mutex;
 
   // --- the tick's side (guarded) ---
-  void PushPlan(const ChartPlan& plan);
+  void PushPlan(const ChartPlan& plan, const TickSample& sample = {});
   void NoteTick(const TickValues& tv);
   void NoteReferenceMoved() { pending_.reference_moved = true; }
   void NoteStepTestFull() { pending_.step_test_full = true; }
@@ -70,10 +72,11 @@ class LoopShare {
   void ArmWake() { wake_armed_.store(true, std::memory_order_release); }
 
  private:
-  TickHandover pending_;         // guarded; its plans vector stays empty, the ring holds them
-  std::vector<ChartPlan> ring_;  // guarded, kPlanCapacity entries
-  size_t head_ = 0;              // guarded: index of the oldest plan
-  size_t count_ = 0;             // guarded
+  TickHandover pending_;                 // guarded; its plans and samples stay empty, the rings hold them
+  std::vector<ChartPlan> ring_;          // guarded, kPlanCapacity entries
+  std::vector<TickSample> sample_ring_;  // guarded, beside ring_
+  size_t head_ = 0;                      // guarded: index of the oldest plan
+  size_t count_ = 0;                     // guarded
   int wake_fd_ = -1;
   std::atomic<bool> wake_armed_{true};
 };

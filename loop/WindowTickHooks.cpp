@@ -22,7 +22,7 @@ void WindowTickHooks::StepTestCapture(ControllerState& s, const TickValues&) {
 }
 
 void WindowTickHooks::DrawChartStep(ControllerState& s, const TickValues& tv) {
-  share_.PushPlan(PlanChartStep(s, tv.t_whole));
+  share_.PushPlan(PlanChartStep(s, tv.t_whole), TickSample{s.t, s.ref, s.y_f, s.u});
 }
 
 }  // namespace pidlab
