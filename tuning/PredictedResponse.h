@@ -1,37 +1,31 @@
 #pragma once
 // The predicted response of a proposal: the identified model run in a loop
-// with the proposed controller by the engine's own sample tick and simulator,
-// first after a unit step of the reference, then after a unit step of the
-// load, and judged with the response metrics.
+// with the proposed controller by the engine's own sample tick and simulator
+// (tuning/ModelLoop.h), once after a unit step of the reference and once
+// after a unit step of the load, each from rest, and judged with the response
+// metrics.
 //
-// The model is km = k0, T1 = T, T2 at its lower bound, tau = L, without noise
-// or quantisation; the controller has the sampling period and the derivative
-// filter factor N in force and no filters, feed-forward or PWM. The loop
-// starts at rest at an operating point in the middle of the output range, and
-// the steps are scaled down so that the output stays clear of its limits; the
-// figures are given for unit steps. A stable loop thus shows its linear
-// response, and a loop whose output reaches a limit has diverged.
+// The loop starts at rest at an operating point in the middle of the output
+// range, and the steps are scaled down so that the output stays clear of its
+// limits; the figures are given for unit steps. A stable loop thus shows its
+// linear response, and a loop whose output reaches a limit has diverged.
 
 #include <array>
 #include <string>
 #include <vector>
 
+#include "tuning/ModelLoop.h"
 #include "tuning/ResponseMetrics.h"
 #include "tuning/RuleTable.h"
 
 namespace pidlab {
-
-struct PredictionSetup {
-  double h = 0.1;  // sampling period, s
-  double N = 10;   // derivative filter factor
-};
 
 struct Prediction {
   std::string refusal;    // non-empty: no prediction, and why
   bool unstable = false;  // the loop diverged; the figures are not meaningful
   double phase = 0;       // length of each of the two phases, s
   StepMetrics reference;  // unit reference step
-  // Unit load step at the process input: the error integrals of ref - y.
+  // Unit load step at the process input, from rest: the integral of |ref - y|, V s.
   double load_iae = 0;
   double load_peak = 0;  // largest |ref - y| after the load step, V
 };

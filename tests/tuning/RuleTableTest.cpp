@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 
+#include "engine/Board.h"
+#include "engine/SampleTick.h"
+#include "tuning/ModelLoop.h"
 #include "tuning/PredictedResponse.h"
 #include "tuning/RuleTable.h"
 
@@ -136,6 +140,37 @@ TEST(PredictedResponse, TheRulesOnAStableModelAndADivergingProposal) {
   EXPECT_NE(table.find("Cohen-Coon"), std::string::npos);
   EXPECT_NE(table.find("1,2 "), std::string::npos) << table;  // ZN's K with the comma
   for (const char* bad : {"nan", "inf"}) EXPECT_EQ(table.find(bad), std::string::npos) << table;
+}
+
+// A slow rule on a dead-time dominant model has not settled when the
+// reference phase ends; the load step must still start from rest, so its IAE
+// is that of the loop stepped from rest by the engine alone.
+TEST(PredictedResponse, TheLoadStepStartsFromRest) {
+  const double k0 = 1.3, L = 6, T = 3;
+  const RuleProposal chr_load = ClassicRules(k0, L, T).rules[2];
+  ASSERT_EQ(chr_load.name, "CHR load");
+  const PredictionSetup setup{.h = 0.1, .N = 10};
+  const Prediction p = PredictResponse(k0, L, T, chr_load.K, chr_load.Ti, chr_load.Td, setup);
+  ASSERT_EQ(p.refusal, "");
+  ASSERT_FALSE(p.unstable);
+  ASSERT_FALSE(p.reference.settling_time) << "the fixture must leave a tail";
+
+  auto s = std::make_unique<ControllerState>();
+  ASSERT_EQ(SetUpModelLoop(*s, k0, L, T, chr_load.K, chr_load.Ti, chr_load.Td, setup), "");
+  const double y0 = RestModelLoop(*s, 2.5);
+  NoBoard board;
+  SampleTick(*s, board);
+  const double load = 0.01;
+  s->load = load;
+  double iae = 0, e = 0;  // trapezoids, from the error 0 at the step
+  for (int k = 0; k < std::lround(p.phase / setup.h); ++k) {
+    SampleTick(*s, board);
+    const double e_next = std::abs(s->ref - s->y_f) / load;
+    iae += 0.5 * (e + e_next) * setup.h;
+    e = e_next;
+  }
+  ASSERT_NEAR(s->ref, y0, 1e-12);
+  EXPECT_NEAR(p.load_iae, iae, 1e-6 * iae);
 }
 
 TEST(PredictedResponse, ADeadTimeBeyondTheSimulatorsLineIsRefused) {
