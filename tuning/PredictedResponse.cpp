@@ -65,6 +65,25 @@ PhaseRecord RunPhase(ControllerState& s, StepOf what, double step, int ticks) {
   return r;
 }
 
+// The plot's view of a phase: see ResponseTrace.
+ResponseTrace TraceOf(const PhaseRecord& r) {
+  ResponseTrace trace;
+  if (r.t.size() < 2) return trace;
+  const size_t steps = r.t.size() - 1;  // the step's tick and those after it
+  // The rest sample, every stride-th from the step's and the last: at most
+  // kTraceMaxSamples.
+  const size_t stride = std::max<size_t>(1, (steps - 1 + kTraceMaxSamples - 4) / (kTraceMaxSamples - 3));
+  auto keep = [&](size_t i, double t) {
+    trace.t.push_back(t);
+    trace.y.push_back(r.y[i]);
+    trace.u.push_back(r.u[i]);
+  };
+  keep(0, 0);
+  for (size_t i = 1; i < r.t.size(); i += stride) keep(i, r.t[i] - r.t[1]);
+  if ((steps - 1) % stride != 0) keep(r.t.size() - 1, r.t.back() - r.t[1]);
+  return trace;
+}
+
 }  // namespace
 
 Prediction PredictResponse(double k0, double L, double T, double K, double Ti, double Td,
@@ -92,7 +111,9 @@ Prediction PredictResponse(double k0, double L, double T, double K, double Ti, d
   const double load_step = kExcursion / (3 * std::max(1.0, std::abs(s.K * k0)));
 
   const PhaseRecord ref = RunPhase(*ref_loop, StepOf::Reference, ref_step, ticks);
-  const PhaseRecord load = ref.stable ? RunPhase(*load_loop, StepOf::Load, load_step, ticks) : PhaseRecord{};
+  const PhaseRecord load = RunPhase(*load_loop, StepOf::Load, load_step, ticks);
+  p.reference_trace = TraceOf(ref);
+  p.load_trace = TraceOf(load);
   p.unstable = !ref.stable || !load.stable;
   if (p.unstable) return p;
 

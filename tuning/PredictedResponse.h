@@ -20,6 +20,19 @@
 
 namespace pidlab {
 
+// One phase for plotting: deviations from the operating point per unit step
+// (V per V), y the measurement and u the control signal (the process input,
+// load included). t in s from the step: the first sample is the loop at rest
+// just before the step and the second, also at t = 0, the tick that takes it,
+// so that a line plot draws the jump of u upright; then one sample every h.
+// A long phase keeps every k-th sample, at most kTraceMaxSamples in all, and
+// always its first and last. A diverging loop's trace ends where it was
+// found diverging.
+struct ResponseTrace {
+  std::vector<double> t, y, u;
+};
+inline constexpr size_t kTraceMaxSamples = 2000;
+
 struct Prediction {
   std::string refusal;    // non-empty: no prediction, and why
   bool unstable = false;  // the loop diverged; the figures are not meaningful
@@ -27,7 +40,9 @@ struct Prediction {
   StepMetrics reference;  // unit reference step
   // Unit load step at the process input, from rest: the integral of |ref - y|, V s.
   double load_iae = 0;
-  double load_peak = 0;  // largest |ref - y| after the load step, V
+  double load_peak = 0;           // largest |ref - y| after the load step, V
+  ResponseTrace reference_trace;  // unit reference step
+  ResponseTrace load_trace;       // unit load step at the process input, from rest
 };
 
 // Each phase lasts 12 (L + T), at most this many ticks.

@@ -2,6 +2,7 @@
 // and the predicted responses of proposals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -102,6 +103,39 @@ TEST(PredictedResponse, PiThatCancelsTheLagGivesTheFirstOrderLoop) {
   EXPECT_NEAR(p.reference.overshoot, 0, 0.1);
   EXPECT_NEAR(p.load_iae, T / K, 0.01 * T / K);
   EXPECT_NEAR(p.phase, 12 * T, 0.01);
+
+  // The traces of the 48000 ticks of each phase: thinned, and the responses
+  // of the first-order loop, y = 1 - e^(-t/tau) and u = (1 + (K k0 - 1)
+  // e^(-t/tau)) / k0 after the reference step, y = k0 (e^(-t/T) -
+  // e^(-t/tau)) / (K k0 - 1) after the load step.
+  for (const ResponseTrace* trace : {&p.reference_trace, &p.load_trace}) {
+    ASSERT_LE(trace->t.size(), kTraceMaxSamples);
+    ASSERT_GT(trace->t.size(), kTraceMaxSamples / 2);
+    ASSERT_EQ(trace->y.size(), trace->t.size());
+    ASSERT_EQ(trace->u.size(), trace->t.size());
+    EXPECT_EQ(trace->t[0], 0);  // at rest, just before the step
+    EXPECT_EQ(trace->y[0], 0);
+    EXPECT_EQ(trace->u[0], 0);
+    EXPECT_EQ(trace->t[1], 0);  // the step's tick
+    EXPECT_NEAR(trace->t.back(), p.phase - 0.001, 1e-9);
+    EXPECT_TRUE(std::is_sorted(trace->t.begin(), trace->t.end()));
+  }
+  const ResponseTrace& r = p.reference_trace;
+  // The kick, P and the first h of I, on the reference through the engine's
+  // 1 ms guard filter, which h = 1 ms leaves at 1 - e^-1 in the step's tick.
+  EXPECT_NEAR(r.u[1], K * (1 + 0.001 / T) * (1 - std::exp(-1.0)), 1e-9);
+  for (size_t i = 2; i < r.t.size(); i += 97) {
+    SCOPED_TRACE(r.t[i]);
+    const double decay = std::exp(-r.t[i] / tau);
+    EXPECT_NEAR(r.y[i], 1 - decay, 0.003);
+    EXPECT_NEAR(r.u[i], (1 + (K * k0 - 1) * decay) / k0, 0.003);
+  }
+  const ResponseTrace& l = p.load_trace;
+  EXPECT_NEAR(l.u[1], 1, 1e-9);  // the load itself, before the controller reacts
+  for (size_t i = 1; i < l.t.size(); i += 97) {
+    SCOPED_TRACE(l.t[i]);
+    EXPECT_NEAR(l.y[i], k0 * (std::exp(-l.t[i] / T) - std::exp(-l.t[i] / tau)) / (K * k0 - 1), 0.003);
+  }
 }
 
 TEST(PredictedResponse, TheRulesOnAStableModelAndADivergingProposal) {
@@ -120,7 +154,14 @@ TEST(PredictedResponse, TheRulesOnAStableModelAndADivergingProposal) {
   }
   // CHR for the set-point has half the gain of Ziegler-Nichols and overshoots less.
   EXPECT_LT(rows[1].prediction.reference.overshoot, rows[0].prediction.reference.overshoot);
-  EXPECT_TRUE(rows.back().prediction.unstable);
+  const Prediction& diverging = rows.back().prediction;
+  EXPECT_TRUE(diverging.unstable);
+  // Its traces end where it was found diverging, with finite numbers.
+  for (const ResponseTrace* trace : {&diverging.reference_trace, &diverging.load_trace}) {
+    ASSERT_GT(trace->t.size(), 2u);
+    EXPECT_LT(trace->t.back(), diverging.phase / 2);
+    for (double v : trace->y) EXPECT_TRUE(std::isfinite(v));
+  }
 
   // Lambda PI on a lag-dominant model: Ti = T cancels the lag and leaves a
   // loop e^(-L s) / ((lambda + L) s) that does not overshoot, and the load
