@@ -89,6 +89,7 @@ ResponseTrace TraceOf(const PhaseRecord& r) {
 Prediction PredictResponse(double k0, double L, double T, double K, double Ti, double Td,
                            const PredictionSetup& setup) {
   Prediction p;
+  p.robustness = LoopRobustness(k0, L, T, K, Ti, Td, setup);
   // Each phase runs on a loop of its own, so that the load step starts from
   // rest and not from the tail of the reference step.
   auto ref_loop = std::make_unique<ControllerState>();
@@ -114,7 +115,8 @@ Prediction PredictResponse(double k0, double L, double T, double K, double Ti, d
   const PhaseRecord load = RunPhase(*load_loop, StepOf::Load, load_step, ticks);
   p.reference_trace = TraceOf(ref);
   p.load_trace = TraceOf(load);
-  p.unstable = !ref.stable || !load.stable;
+  // A loop that diverges too slowly for the phases to see is unstable all the same.
+  p.unstable = !ref.stable || !load.stable || p.robustness.refusal == kUnstableLoop;
   if (p.unstable) return p;
 
   for (size_t i = 1; i + 1 < load.t.size(); ++i) {

@@ -16,6 +16,7 @@
 
 #include "tuning/ModelLoop.h"
 #include "tuning/ResponseMetrics.h"
+#include "tuning/Robustness.h"
 #include "tuning/RuleTable.h"
 
 namespace pidlab {
@@ -34,8 +35,10 @@ struct ResponseTrace {
 inline constexpr size_t kTraceMaxSamples = 2000;
 
 struct Prediction {
-  std::string refusal;    // non-empty: no prediction, and why
-  bool unstable = false;  // the loop diverged; the figures are not meaningful
+  std::string refusal;  // non-empty: no prediction, and why
+  // The loop diverged, or its closed loop is unstable; the figures are not
+  // meaningful.
+  bool unstable = false;
   double phase = 0;       // length of each of the two phases, s
   StepMetrics reference;  // unit reference step
   // Unit load step at the process input, from rest: the integral of |ref - y|, V s.
@@ -43,6 +46,7 @@ struct Prediction {
   double load_peak = 0;           // largest |ref - y| after the load step, V
   ResponseTrace reference_trace;  // unit reference step
   ResponseTrace load_trace;       // unit load step at the process input, from rest
+  Robustness robustness;
 };
 
 // Each phase lasts 12 (L + T), at most this many ticks.
