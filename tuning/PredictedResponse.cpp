@@ -6,6 +6,7 @@
 
 #include "engine/Board.h"
 #include "engine/ControllerState.h"
+#include "engine/NumberText.h"
 #include "engine/SampleTick.h"
 #include "tuning/ModelLoop.h"
 #include "tuning/ResponseMetrics.h"
@@ -13,7 +14,8 @@
 namespace pidlab {
 
 const std::array<const char*, kRuleColumns> kRuleColumnNames = {
-    "rule", "K", "Ti", "Td", "overshoot %", "settling s", "IAE ref", "IAE load"};
+    "rule",           "K",  "Ti [s]", "Td [s]", "overshoot [%]", "settling [s]", "IAE ref [V·s]",
+    "IAE load [V·s]", "Ms", "GM",     "PM [°]"};
 
 namespace {
 
@@ -84,6 +86,12 @@ ResponseTrace TraceOf(const PhaseRecord& r) {
   return trace;
 }
 
+// Columns of a text on a terminal: its UTF-8 characters (·, °, ∞ take one).
+size_t Width(const std::string& text) {
+  return static_cast<size_t>(std::count_if(
+      text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
 }  // namespace
 
 Prediction PredictResponse(double k0, double L, double T, double K, double Ti, double Td,
@@ -151,11 +159,21 @@ std::array<std::string, kRuleColumns> RuleRowTexts(const RuleRow& row, char sep)
     none = p.refusal;
   } else if (p.unstable) {
     none = "unstable";
-  } else if (!p.reference.refusal.empty()) {
-    none = p.reference.refusal;
   }
   if (!none.empty()) {
     for (int i = 4; i < kRuleColumns; ++i) c[i] = none;
+    return c;
+  }
+  const Robustness& r = p.robustness;
+  if (!r.refusal.empty()) {
+    for (int i = 8; i < kRuleColumns; ++i) c[i] = r.refusal;
+  } else {
+    c[8] = FigureText(r.Ms, sep);
+    c[9] = r.gain_margin ? FigureText(*r.gain_margin, sep) : "∞";
+    c[10] = r.phase_margin_deg ? FigureText(*r.phase_margin_deg, sep) : "none";
+  }
+  if (!p.reference.refusal.empty()) {
+    for (int i = 4; i < 8; ++i) c[i] = p.reference.refusal;
     return c;
   }
   c[4] = PercentText(p.reference.overshoot, sep);
@@ -173,19 +191,26 @@ std::string FormatRuleTable(const std::vector<RuleRow>& rows, char sep) {
   for (const RuleRow& row : rows) cells.push_back(RuleRowTexts(row, sep));
   std::array<size_t, kRuleColumns> width{};
   for (const auto& line : cells) {
-    for (int i = 0; i < kRuleColumns; ++i) width[i] = std::max(width[i], line[i].size());
+    for (int i = 0; i < kRuleColumns; ++i) width[i] = std::max(width[i], Width(line[i]));
   }
   std::string text;
   for (const auto& line : cells) {
     std::string l;
     for (int i = 0; i < kRuleColumns; ++i) {
-      std::string cell = line[i];
-      if (i + 1 < kRuleColumns) cell.resize(width[i] + 2, ' ');
-      l += cell;
+      l += line[i];
+      if (i + 1 < kRuleColumns) l.append(width[i] + 2 - Width(line[i]), ' ');
     }
     text += l + "\n";
   }
   return text;
+}
+
+std::string PredictionAssumptions(const PredictionSetup& setup, char sep) {
+  return "Predicted on the identified model, linear, without output limits, for unit steps (the load step "
+         "from "
+         "rest); P on the error, D on the measurement, h = " +
+         FormatReal(setup.h, sep) + " s, N = " + FormatReal(setup.N, sep) +
+         "; Ms, GM, PM of the discrete loop.";
 }
 
 }  // namespace pidlab

@@ -65,14 +65,20 @@ std::vector<RuleRow> PredictRules(double k0, double L, double T, const std::vect
                                   const PredictionSetup& setup);
 
 // The table's columns and the texts of one row, shared by pidlab-sim and the
-// window: rule, K, Ti, Td, overshoot (%), settling time (s), IAE of the
-// reference step, IAE of the load step. A figure without a value is a word:
-// "unstable", "not settled", or the prediction's refusal.
-inline constexpr int kRuleColumns = 8;
+// window: rule, K, Ti, Td, overshoot, settling time, IAE of the reference
+// step, IAE of the load step, Ms, gain margin, phase margin; units in the
+// headers, which are UTF-8. Figures with 4 significant digits; a figure
+// without a value is a word: "unstable", "not settled", the prediction's
+// refusal, "∞" for a gain margin that is infinite and "none" for a phase
+// margin where |L| never crosses 1.
+inline constexpr int kRuleColumns = 11;
 extern const std::array<const char*, kRuleColumns> kRuleColumnNames;
 std::array<std::string, kRuleColumns> RuleRowTexts(const RuleRow& row, char decimal_sep);
 
 // The table as text, columns padded with blanks, one row a line.
 std::string FormatRuleTable(const std::vector<RuleRow>& rows, char decimal_sep);
+
+// What the predictions assume, in one sentence for under the table.
+std::string PredictionAssumptions(const PredictionSetup& setup, char decimal_sep);
 
 }  // namespace pidlab

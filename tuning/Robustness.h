@@ -31,7 +31,7 @@ struct Robustness {
   std::string refusal;  // non-empty: no figures and why (e.g. "closed loop unstable")
   double Ms = 0;        // max over frequency of 1/|1 + L(e^{jwh})|
   // The factor by which K may grow before the loop turns unstable (not dB):
-  // 1/|L| where L crosses the negative real axis inside the unit circle.
+  // 1/|L| where L crosses the negative real axis between -1 and 0.
   // None: infinite, the phase never crosses -180 deg there.
   std::optional<double> gain_margin;
   // The phase lag that may be added where |L| = 1 before L reaches -1,

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 
 #include "engine/Board.h"
@@ -212,6 +214,80 @@ TEST(PredictedResponse, TheLoadStepStartsFromRest) {
   }
   ASSERT_NEAR(s->ref, y0, 1e-12);
   EXPECT_NEAR(p.load_iae, iae, 1e-6 * iae);
+}
+
+// The robustness columns: figures, the words for absent margins, a refusal
+// of the figures alone; and a table whose columns line up in characters
+// although the headers hold the two-byte · and °.
+TEST(PredictedResponse, RobustnessColumnsAndTheTableLayout) {
+  Prediction p = PredictResponse(1, 1, 1, 0.5, 1, 0, {});
+  ASSERT_EQ(p.robustness.refusal, "");
+  struct Case {
+    std::optional<double> gm, pm;
+    const char* refusal;
+    std::array<const char*, 3> texts;
+  } const cases[] = {
+      {2.5, 61.25, "", {"1,5", "2,5", "61,25"}},
+      {std::nullopt, 45, "", {"1,5", "∞", "45"}},
+      {3, std::nullopt, "", {"1,5", "3", "none"}},
+      {3,
+       45,
+       "figures out of range",
+       {"figures out of range", "figures out of range", "figures out of range"}},
+  };
+  for (const Case& c : cases) {
+    p.robustness = {c.refusal, 1.5, c.gm, c.pm, 1};
+    const auto cells = RuleRowTexts({{"x", 0.5, 1, 0}, p}, ',');
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(cells[8 + i], c.texts[i]);
+    EXPECT_NE(cells[4], c.refusal) << "the response figures stand";
+  }
+
+  const std::vector<RuleRow> rows = PredictRules(1, 1, 1, ClassicRules(1, 1, 1).rules, {});
+  const std::string table = FormatRuleTable(rows, '.');
+  const std::string head = table.substr(0, table.find('\n'));
+  const char* names[] = {
+      "rule",           "K",  "Ti [s]", "Td [s]", "overshoot [%]", "settling [s]", "IAE ref [V·s]",
+      "IAE load [V·s]", "Ms", "GM",     "PM [°]"};
+  ASSERT_EQ(std::size(names), kRuleColumnNames.size());
+  size_t at = 0;  // the names in order
+  for (const char* name : names) {
+    at = head.find(name, at);
+    ASSERT_NE(at, std::string::npos) << name;
+  }
+  // Each figure starts in the column of its header, counted in characters.
+  auto characters = [](const std::string& text) {
+    std::vector<std::string> out;
+    for (char ch : text) {
+      if ((static_cast<unsigned char>(ch) & 0xC0) == 0x80) {
+        out.back() += ch;
+      } else {
+        out.emplace_back(1, ch);
+      }
+    }
+    return out;
+  };
+  const std::vector<std::string> head_chars = characters(head);
+  std::vector<size_t> starts;
+  for (size_t i = 1; i < head_chars.size(); ++i) {
+    if (head_chars[i - 1] == " " && head_chars[i] != " " && (i < 2 || head_chars[i - 2] == " "))
+      starts.push_back(i);
+  }
+  ASSERT_EQ(starts.size(), static_cast<size_t>(kRuleColumns - 1));
+  std::istringstream lines(table);
+  std::string line;
+  while (std::getline(lines, line)) {
+    SCOPED_TRACE(line);
+    const std::vector<std::string> chars = characters(line);
+    for (size_t start : starts) {
+      ASSERT_LT(start, chars.size());
+      EXPECT_EQ(chars[start - 1], " ");
+      EXPECT_NE(chars[start], " ");
+    }
+  }
+  EXPECT_EQ(PredictionAssumptions({.h = 0.05, .N = 8}, ','),
+            "Predicted on the identified model, linear, without output limits, for unit steps (the load step "
+            "from rest); P on the error, D on the measurement, h = 0,05 s, N = 8; Ms, GM, PM of the discrete "
+            "loop.");
 }
 
 TEST(PredictedResponse, ADeadTimeBeyondTheSimulatorsLineIsRefused) {
