@@ -19,6 +19,7 @@ constexpr double kPi = std::numbers::pi;
 // The grid on (0, pi]: this many log-spaced points from the lowest angle up,
 // dense enough for the lags and filters at every scale ...
 constexpr int kLogPoints = 2000;
+constexpr double kLogPointsPerDecade = 200;  // at the least
 // ... and evenly spaced points, this many per half turn of the delay line's
 // phase, so that no step turns the loop by more than pi/8.
 constexpr int kPointsPerHalfTurn = 8;
@@ -27,6 +28,12 @@ constexpr double kMaxTurn = kPi / 4;
 constexpr int kMaxSplits = 40;
 // Bisection and golden-section steps: past the double's resolution of theta.
 constexpr int kRefineSteps = 60;
+// Crossings refined: those whose interpolated margin is within these of the
+// least one (gain margin: relative, and |L| up to 1 + this; phase margin:
+// degrees), at most kMaxRefinedCrossings of them; as many peaks of |S|.
+constexpr double kEstimateSlack = 0.05;
+constexpr double kPhaseSlackDeg = 5;
+constexpr size_t kMaxRefinedCrossings = 16;
 
 // z - 1 on the unit circle without the cancellation of cos(theta) - 1.
 Complex ZMinusOne(double theta) {
@@ -75,15 +82,18 @@ std::vector<double> Grid(const DiscreteLoop& l) {
   const double k_process =
       std::abs((l.phi * (l.g0x + l.g1x) + (1 - l.e1) * (l.g0y + l.g1y)) / ((1 - l.e1) * (1 - l.e2)));
   const double crossing = std::abs(l.K) * k_process * l.h / l.Ti;
-  const double lowest = std::clamp(0.01 * crossing, 1e-300, 1e-6);
+  const double lowest = std::isfinite(crossing) ? std::clamp(0.01 * crossing, 1e-300, 1e-6) : 1e-6;
   std::vector<double> grid{0};
-  const double ratio = std::log(kPi / lowest) / (kLogPoints - 1);
-  for (int i = 0; i < kLogPoints; ++i) grid.push_back(lowest * std::exp(ratio * i));
+  const double decades = std::log10(kPi / lowest);
+  const int log_points = std::max(kLogPoints, static_cast<int>(kLogPointsPerDecade * decades));
+  const double ratio = std::log(kPi / lowest) / (log_points - 1);
+  for (int i = 0; i < log_points; ++i) grid.push_back(lowest * std::exp(ratio * i));
   const long even = static_cast<long>(kPointsPerHalfTurn) * (l.delay + 10);
   for (long i = 1; i <= even; ++i) grid.push_back(kPi * static_cast<double>(i) / even);
   for (double& theta : grid) theta = std::min(theta, kPi);
   grid.back() = kPi;
-  std::sort(grid.begin(), grid.end());
+  // Two runs in order after the 0: merged, not sorted afresh.
+  std::inplace_merge(grid.begin() + 1, grid.begin() + 1 + log_points, grid.end());
   grid.erase(std::unique(grid.begin(), grid.end()), grid.end());
   return grid;
 }
@@ -125,6 +135,34 @@ double GoldenMax(F f, double a, double b) {
     }
   }
   return fc >= fd ? c : d;
+}
+
+// The phase lag that takes L to the negative real axis, degrees in [0, 360).
+double Lag(Complex l) {
+  return std::fmod(std::arg(l) + kPi, 2 * kPi) * 180 / kPi;
+}
+
+// A crossing between grid points i and i + 1 with a first estimate of its
+// margin.
+struct Crossing {
+  size_t i;
+  double estimate;
+};
+
+// The least margin of the crossings: the few whose estimates come within
+// least estimate * (1 + relative) + absolute are refined by `exact`, which
+// may find that a crossing gives none.
+template <typename Exact>
+std::optional<double> LeastOf(std::vector<Crossing> crossings, double relative, double absolute,
+                              Exact exact) {
+  std::sort(crossings.begin(), crossings.end(),
+            [](const Crossing& a, const Crossing& b) { return a.estimate < b.estimate; });
+  std::optional<double> least;
+  for (size_t k = 0; k < crossings.size() && k < kMaxRefinedCrossings; ++k) {
+    if (crossings[k].estimate > crossings[0].estimate * (1 + relative) + absolute) break;
+    if (const std::optional<double> m = exact(crossings[k].i)) least = std::min(least.value_or(*m), *m);
+  }
+  return least;
 }
 
 }  // namespace
@@ -185,12 +223,22 @@ Robustness LoopRobustness(double k0, double L, double T, double K, double Ti, do
   auto sensitivity = [&](double theta) {
     return std::abs(ZMinusOne(theta)) / std::abs(Characteristic(loop, theta));
   };
+  // And L itself, from the same values: L = Characteristic/(z - 1) - 1.
   std::vector<double> s_abs(grid.size(), 0);
-  for (size_t i = 1; i < grid.size(); ++i) s_abs[i] = std::abs(ZMinusOne(grid[i])) / std::abs(chi[i]);
-  const double grid_ms = *std::max_element(s_abs.begin(), s_abs.end());
+  std::vector<Complex> gains(grid.size());
   for (size_t i = 1; i < grid.size(); ++i) {
-    const bool peak = s_abs[i] >= s_abs[i - 1] && (i + 1 == grid.size() || s_abs[i] >= s_abs[i + 1]);
-    if (!peak || s_abs[i] < 0.9 * grid_ms) continue;
+    const Complex zm1 = ZMinusOne(grid[i]);
+    s_abs[i] = std::abs(zm1) / std::abs(chi[i]);
+    gains[i] = chi[i] / zm1 - 1.0;
+  }
+  // The highest peaks of the grid, each refined between its neighbours.
+  std::vector<size_t> peaks;
+  for (size_t i = 1; i < grid.size(); ++i) {
+    if (s_abs[i] >= s_abs[i - 1] && (i + 1 == grid.size() || s_abs[i] >= s_abs[i + 1])) peaks.push_back(i);
+  }
+  std::sort(peaks.begin(), peaks.end(), [&](size_t a, size_t b) { return s_abs[a] > s_abs[b]; });
+  for (size_t k = 0; k < peaks.size() && k < kMaxRefinedCrossings; ++k) {
+    const size_t i = peaks[k];
     double theta = i + 1 == grid.size() ? grid[i] : GoldenMax(sensitivity, grid[i - 1], grid[i + 1]);
     if (sensitivity(theta) < s_abs[i]) theta = grid[i];
     if (const double ms = sensitivity(theta); ms > r.Ms) {
@@ -200,23 +248,30 @@ Robustness LoopRobustness(double k0, double L, double T, double K, double Ti, do
   }
 
   auto gain = [&](double theta) { return LoopGain(loop, theta); };
+  // First estimates by linear interpolation between the grid points; only
+  // the crossings that may give the least margin are refined.
+  std::vector<Crossing> gain_crossings, phase_crossings;
   for (size_t i = 1; i + 1 < grid.size(); ++i) {
-    const Complex a = gain(grid[i]), b = gain(grid[i + 1]);
+    const Complex a = gains[i], b = gains[i + 1];
     if ((std::abs(a) > 1) != (std::abs(b) > 1)) {
-      const double theta = Bisect([&](double x) { return std::abs(gain(x)) - 1; }, grid[i], grid[i + 1]);
-      const double lag = std::fmod(std::arg(gain(theta)) + kPi, 2 * kPi) * 180 / kPi;
-      r.phase_margin_deg = std::min(r.phase_margin_deg.value_or(lag), lag);
+      const Complex at = a + (b - a) * ((std::abs(a) - 1) / (std::abs(a) - std::abs(b)));
+      phase_crossings.push_back({i, Lag(at)});
     }
     if ((a.imag() > 0) != (b.imag() > 0)) {
-      const double theta = Bisect([&](double x) { return gain(x).imag(); }, grid[i], grid[i + 1]);
-      const Complex at = gain(theta);
-      if (at.real() < 0 && std::abs(at) < 1) {
-        r.gain_margin = std::min(r.gain_margin.value_or(1 / std::abs(at)), 1 / std::abs(at));
-      }
+      const Complex at = a + (b - a) * (a.imag() / (a.imag() - b.imag()));
+      if (at.real() < 0 && std::abs(at) < 1 + kEstimateSlack) gain_crossings.push_back({i, 1 / std::abs(at)});
     }
   }
+  r.phase_margin_deg = LeastOf(phase_crossings, 0, kPhaseSlackDeg, [&](size_t i) -> std::optional<double> {
+    return Lag(gain(Bisect([&](double x) { return std::abs(gain(x)) - 1; }, grid[i], grid[i + 1])));
+  });
+  r.gain_margin = LeastOf(gain_crossings, kEstimateSlack, 0, [&](size_t i) -> std::optional<double> {
+    const Complex at = gain(Bisect([&](double x) { return gain(x).imag(); }, grid[i], grid[i + 1]));
+    if (at.real() < 0 && std::abs(at) < 1) return 1 / std::abs(at);
+    return std::nullopt;
+  });
   // At theta = pi, L is real: the loop crosses the axis there if it points left.
-  if (const Complex end = gain(kPi); end.real() < 0 && std::abs(end) < 1) {
+  if (const Complex end = gains.back(); end.real() < 0 && std::abs(end) < 1) {
     r.gain_margin = std::min(r.gain_margin.value_or(1 / std::abs(end)), 1 / std::abs(end));
   }
   return r;
