@@ -17,8 +17,10 @@ const char* const kAnalyseUsage =
     "prints the four lines of the step-test box, then the tuning rule's K=, Ti=, Td=.\n"
     "With --rules, then a table of the window's rule and the classic rules (Ziegler-\n"
     "Nichols, CHR, Cohen-Coon, AMIGO, SIMC, lambda) with the predicted overshoot,\n"
-    "settling time and IAE of a unit reference step and of a unit load step, from\n"
-    "the model run in the loop with the h and N in force.\n"
+    "settling time and IAE of a unit reference step and of a unit load step (from\n"
+    "rest), from the model run in the loop with the h and N in force, and the\n"
+    "maximum sensitivity Ms, gain margin GM and phase margin PM of that discrete\n"
+    "loop; under it, the assumptions of the prediction.\n"
     "Settings, by field name (the window's start values otherwise):\n"
     "  reals    lev1 lev2 c_h h N step c_K sig a_load a_d e_d f_aggr\n"
     "  integers Kc_appr_mode (0, 1 or 2)\n"
@@ -152,7 +154,9 @@ AnalyseOutcome RunAnalyse(const AnalyseOptions& options) {
     std::vector<RuleProposal> rules;
     if (tuning.pid.ok) rules.push_back({kWindowRuleName, tuning.pid.K, tuning.pid.Ti, tuning.pid.Td});
     rules.insert(rules.end(), classic.rules.begin(), classic.rules.end());
-    r.out += "\n" + FormatRuleTable(PredictRules(s->k0, s->L, s->T, rules, {s->h, s->N}), kSep);
+    const PredictionSetup setup{s->h, s->N};
+    r.out += "\n" + FormatRuleTable(PredictRules(s->k0, s->L, s->T, rules, setup), kSep);
+    r.out += PredictionAssumptions(setup, kSep) + "\n";
   }
   return r;
 }

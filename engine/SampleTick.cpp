@@ -11,10 +11,7 @@ namespace pidlab {
 
 namespace {
 
-// Filter guards: keep the filter denominators positive when a time constant is 0.
-constexpr double kFilterGuard = 0.0001;    // measurement, derivative, output, s
-constexpr double kRefFilterGuard = 0.001;  // reference filter and the lead threshold, s
-constexpr double kUMax = 5;                // output range 0..5 V
+constexpr double kUMax = 5;  // output range 0..5 V
 
 void AutomaticReference(ControllerState& s) {
   const int32_t p = s.ref_per < 1 ? 1 : s.ref_per;

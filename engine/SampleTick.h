@@ -11,6 +11,10 @@
 
 namespace pidlab {
 
+// Filter guards: keep the filter denominators positive when a time constant is 0.
+inline constexpr double kFilterGuard = 0.0001;    // measurement, derivative, output, s
+inline constexpr double kRefFilterGuard = 0.001;  // reference filter and the lead threshold, s
+
 void SampleTick(ControllerState& s, Board& board, TickHooks& hooks);
 
 // Board count of an output level: trunc(volts * 255 * 0.2), 255 counts per

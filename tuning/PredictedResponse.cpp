@@ -6,14 +6,16 @@
 
 #include "engine/Board.h"
 #include "engine/ControllerState.h"
+#include "engine/NumberText.h"
 #include "engine/SampleTick.h"
-#include "engine/SettingRules.h"
+#include "tuning/ModelLoop.h"
 #include "tuning/ResponseMetrics.h"
 
 namespace pidlab {
 
 const std::array<const char*, kRuleColumns> kRuleColumnNames = {
-    "rule", "K", "Ti", "Td", "overshoot %", "settling s", "IAE ref", "IAE load"};
+    "rule",           "K",  "Ti [s]", "Td [s]", "overshoot [%]", "settling [s]", "IAE ref [V·s]",
+    "IAE load [V·s]", "Ms", "GM",     "PM [°]"};
 
 namespace {
 
@@ -28,39 +30,66 @@ constexpr double kDiverged = 1e3;
 // Each phase spans this many (L + T): slow rules settle well within it.
 constexpr double kPhaseSpans = 12;
 
-struct Loop {
-  std::unique_ptr<ControllerState> s = std::make_unique<ControllerState>();
-  NoBoard board;
-  double y_op = 0;
+enum class StepOf { Reference, Load };
+
+// One phase, deviations from the operating point per unit step: the loop at
+// rest for one tick, then the step and `ticks` ticks after it; times from the
+// rest tick, as the data log has them. Cut short where the loop diverges.
+struct PhaseRecord {
+  std::vector<double> t, y, u, ref;
+  bool stable = true;
 };
 
-// The loop at rest at the operating point; empty text or why not.
-std::string Prepare(Loop& loop, double k0, double L, double T, double K, double Ti, double Td,
-                    const PredictionSetup& setup) {
-  ControllerState& s = *loop.s;
-  s.Simulation = true;
-  s.sigma = 0;
-  s.quant = 0;
-  SetH(s, setup.h);
-  SetN(s, setup.N);
-  SetKm(s, k0);
-  SetT1(s, T);
-  SetT2(s, 0);  // the rule raises it to its lower bound
-  SetTau(s, L);
-  if (std::abs(UsedDeadTime(s) - L) > 1e-9 * std::max(1.0, L)) return "dead time too long for h";
-  SetK(s, K);
-  SetTi(s, Ti);
-  SetTd(s, Td);
-  if (s.K == 0) return "K is 0";
+PhaseRecord RunPhase(ControllerState& s, StepOf what, double step, int ticks) {
+  NoBoard board;
+  const double h = s.h;
+  const double y_op = RestModelLoop(s, kU0);
+  PhaseRecord r;
+  for (auto* v : {&r.t, &r.y, &r.u, &r.ref}) v->reserve(1 + static_cast<size_t>(ticks));
+  const double t0 = s.t;
+  auto tick = [&]() {
+    SampleTick(s, board);
+    // The data log's view: this tick's time (before the advance) and values.
+    r.t.push_back(s.t - h - t0);
+    r.y.push_back((s.y_f - y_op) / step);
+    r.u.push_back((s.u - kU0) / step);
+    r.ref.push_back((s.ref - y_op) / step);
+    const double e = r.ref.back() - r.y.back();
+    return std::isfinite(e) && std::abs(e) < kDiverged && !s.sat;
+  };
+  r.stable = tick();
+  if (what == StepOf::Reference) {
+    s.ref += step;
+  } else {
+    s.load = step;
+  }
+  for (int k = 0; k < ticks && r.stable; ++k) r.stable = tick();
+  return r;
+}
 
-  loop.y_op = k0 * kU0;
-  s.sim_x1 = s.sim_y = loop.y_op;
-  std::fill(s.u_hist.begin(), s.u_hist.end(), kU0);
-  s.y_f = s.y_d = s.y_d_prev = loop.y_op;
-  s.ref = s.ref_f = loop.y_op;
-  s.u = s.u_reg = kU0;
-  s.I_state = kU0 * s.Ti / s.K;  // the integral part holds the output
-  return {};
+// The plot's view of a phase: see ResponseTrace.
+ResponseTrace TraceOf(const PhaseRecord& r) {
+  ResponseTrace trace;
+  if (r.t.size() < 2) return trace;
+  const size_t steps = r.t.size() - 1;  // the step's tick and those after it
+  // The rest sample, every stride-th from the step's and the last: at most
+  // kTraceMaxSamples.
+  const size_t stride = std::max<size_t>(1, (steps - 1 + kTraceMaxSamples - 4) / (kTraceMaxSamples - 3));
+  auto keep = [&](size_t i, double t) {
+    trace.t.push_back(t);
+    trace.y.push_back(r.y[i]);
+    trace.u.push_back(r.u[i]);
+  };
+  keep(0, 0);
+  for (size_t i = 1; i < r.t.size(); i += stride) keep(i, r.t[i] - r.t[1]);
+  if ((steps - 1) % stride != 0) keep(r.t.size() - 1, r.t.back() - r.t[1]);
+  return trace;
+}
+
+// Columns of a text on a terminal: its UTF-8 characters (·, °, ∞ take one).
+size_t Width(const std::string& text) {
+  return static_cast<size_t>(std::count_if(
+      text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 }  // namespace
@@ -68,12 +97,17 @@ std::string Prepare(Loop& loop, double k0, double L, double T, double K, double 
 Prediction PredictResponse(double k0, double L, double T, double K, double Ti, double Td,
                            const PredictionSetup& setup) {
   Prediction p;
-  Loop loop;
-  if (std::string why = Prepare(loop, k0, L, T, K, Ti, Td, setup); !why.empty()) {
+  p.robustness = LoopRobustness(k0, L, T, K, Ti, Td, setup);
+  // Each phase runs on a loop of its own, so that the load step starts from
+  // rest and not from the tail of the reference step.
+  auto ref_loop = std::make_unique<ControllerState>();
+  auto load_loop = std::make_unique<ControllerState>();
+  if (std::string why = SetUpModelLoop(*ref_loop, k0, L, T, K, Ti, Td, setup); !why.empty()) {
     p.refusal = why;
     return p;
   }
-  ControllerState& s = *loop.s;
+  SetUpModelLoop(*load_loop, k0, L, T, K, Ti, Td, setup);
+  const ControllerState& s = *ref_loop;
   const double h = s.h;
   const int ticks = static_cast<int>(
       std::clamp(std::ceil(kPhaseSpans * (L + T) / h), 10.0, static_cast<double>(kPredictionMaxTicks)));
@@ -85,48 +119,21 @@ Prediction PredictResponse(double k0, double L, double T, double K, double Ti, d
   const double ref_step = kExcursion / (3 * std::max(std::abs(s.K), 1 / k0));
   const double load_step = kExcursion / (3 * std::max(1.0, std::abs(s.K * k0)));
 
-  // Deviations from the operating point: one sample at rest, the reference
-  // phase, the load phase.
-  const size_t n = 1 + 2 * static_cast<size_t>(ticks);
-  std::vector<double> t, y, u, ref;
-  for (auto* v : {&t, &y, &u, &ref}) v->reserve(n);
-  const double t0 = s.t;
-  double scale = ref_step;  // of the phase running, for the divergence test
-  auto tick = [&]() {
-    SampleTick(s, loop.board);
-    // The data log's view: this tick's time (before the advance) and values.
-    t.push_back(s.t - h - t0);
-    y.push_back(s.y_f - loop.y_op);
-    u.push_back(s.u - kU0);
-    ref.push_back(s.ref - loop.y_op);
-    const double yn = (y.back() - ref.back()) / scale;
-    return std::isfinite(yn) && std::abs(yn) < kDiverged && !s.sat;
-  };
+  const PhaseRecord ref = RunPhase(*ref_loop, StepOf::Reference, ref_step, ticks);
+  const PhaseRecord load = RunPhase(*load_loop, StepOf::Load, load_step, ticks);
+  p.reference_trace = TraceOf(ref);
+  p.load_trace = TraceOf(load);
+  // A loop that diverges too slowly for the phases to see is unstable all the same.
+  p.unstable = !ref.stable || !load.stable || p.robustness.refusal == kUnstableLoop;
+  if (p.unstable) return p;
 
-  bool stable = tick();
-  s.ref = loop.y_op + ref_step;
-  for (int k = 0; k < ticks && stable; ++k) stable = tick();
-  const size_t load_begin = t.size();
-  scale = load_step;
-  s.load = load_step;
-  for (int k = 0; k < ticks && stable; ++k) stable = tick();
-  p.unstable = !stable;
-  if (!stable) return p;
-
-  // Per unit load step.
-  for (size_t i = load_begin; i + 1 < n; ++i) {
-    const double e0 = ref[i] - y[i], e1 = ref[i + 1] - y[i + 1];
-    p.load_iae += 0.5 * (std::abs(e0) + std::abs(e1)) * (t[i + 1] - t[i]) / load_step;
+  for (size_t i = 1; i + 1 < load.t.size(); ++i) {
+    const double e0 = load.ref[i] - load.y[i], e1 = load.ref[i + 1] - load.y[i + 1];
+    p.load_iae += 0.5 * (std::abs(e0) + std::abs(e1)) * (load.t[i + 1] - load.t[i]);
   }
-  for (size_t i = load_begin; i < n; ++i)
-    p.load_peak = std::max(p.load_peak, std::abs(ref[i] - y[i]) / load_step);
-  // Per unit reference step.
-  for (auto* v : {&y, &u, &ref}) {
-    v->resize(load_begin);
-    for (double& x : *v) x /= ref_step;
-  }
-  t.resize(load_begin);
-  p.reference = WindowMetrics(ResponseRecord{t, y, u, ref}, 1, load_begin, ref[1]);
+  for (size_t i = 1; i < load.t.size(); ++i)
+    p.load_peak = std::max(p.load_peak, std::abs(load.ref[i] - load.y[i]));
+  p.reference = WindowMetrics(ResponseRecord{ref.t, ref.y, ref.u, ref.ref}, 1, ref.t.size(), ref.ref[1]);
   return p;
 }
 
@@ -152,11 +159,21 @@ std::array<std::string, kRuleColumns> RuleRowTexts(const RuleRow& row, char sep)
     none = p.refusal;
   } else if (p.unstable) {
     none = "unstable";
-  } else if (!p.reference.refusal.empty()) {
-    none = p.reference.refusal;
   }
   if (!none.empty()) {
     for (int i = 4; i < kRuleColumns; ++i) c[i] = none;
+    return c;
+  }
+  const Robustness& r = p.robustness;
+  if (!r.refusal.empty()) {
+    for (int i = 8; i < kRuleColumns; ++i) c[i] = r.refusal;
+  } else {
+    c[8] = FigureText(r.Ms, sep);
+    c[9] = r.gain_margin ? FigureText(*r.gain_margin, sep) : "∞";
+    c[10] = r.phase_margin_deg ? FigureText(*r.phase_margin_deg, sep) : "none";
+  }
+  if (!p.reference.refusal.empty()) {
+    for (int i = 4; i < 8; ++i) c[i] = p.reference.refusal;
     return c;
   }
   c[4] = PercentText(p.reference.overshoot, sep);
@@ -174,19 +191,26 @@ std::string FormatRuleTable(const std::vector<RuleRow>& rows, char sep) {
   for (const RuleRow& row : rows) cells.push_back(RuleRowTexts(row, sep));
   std::array<size_t, kRuleColumns> width{};
   for (const auto& line : cells) {
-    for (int i = 0; i < kRuleColumns; ++i) width[i] = std::max(width[i], line[i].size());
+    for (int i = 0; i < kRuleColumns; ++i) width[i] = std::max(width[i], Width(line[i]));
   }
   std::string text;
   for (const auto& line : cells) {
     std::string l;
     for (int i = 0; i < kRuleColumns; ++i) {
-      std::string cell = line[i];
-      if (i + 1 < kRuleColumns) cell.resize(width[i] + 2, ' ');
-      l += cell;
+      l += line[i];
+      if (i + 1 < kRuleColumns) l.append(width[i] + 2 - Width(line[i]), ' ');
     }
     text += l + "\n";
   }
   return text;
+}
+
+std::string PredictionAssumptions(const PredictionSetup& setup, char sep) {
+  return "Predicted on the identified model, linear, without output limits, for unit steps (the load step "
+         "from "
+         "rest); P on the error, D on the measurement, h = " +
+         FormatReal(setup.h, sep) + " s, N = " + FormatReal(setup.N, sep) +
+         "; Ms, GM, PM of the discrete loop.";
 }
 
 }  // namespace pidlab

@@ -1,39 +1,52 @@
 #pragma once
 // The predicted response of a proposal: the identified model run in a loop
-// with the proposed controller by the engine's own sample tick and simulator,
-// first after a unit step of the reference, then after a unit step of the
-// load, and judged with the response metrics.
+// with the proposed controller by the engine's own sample tick and simulator
+// (tuning/ModelLoop.h), once after a unit step of the reference and once
+// after a unit step of the load, each from rest, and judged with the response
+// metrics.
 //
-// The model is km = k0, T1 = T, T2 at its lower bound, tau = L, without noise
-// or quantisation; the controller has the sampling period and the derivative
-// filter factor N in force and no filters, feed-forward or PWM. The loop
-// starts at rest at an operating point in the middle of the output range, and
-// the steps are scaled down so that the output stays clear of its limits; the
-// figures are given for unit steps. A stable loop thus shows its linear
-// response, and a loop whose output reaches a limit has diverged.
+// The loop starts at rest at an operating point in the middle of the output
+// range, and the steps are scaled down so that the output stays clear of its
+// limits; the figures are given for unit steps. A stable loop thus shows its
+// linear response, and a loop whose output reaches a limit has diverged.
 
 #include <array>
 #include <string>
 #include <vector>
 
+#include "tuning/ModelLoop.h"
 #include "tuning/ResponseMetrics.h"
+#include "tuning/Robustness.h"
 #include "tuning/RuleTable.h"
 
 namespace pidlab {
 
-struct PredictionSetup {
-  double h = 0.1;  // sampling period, s
-  double N = 10;   // derivative filter factor
+// One phase for plotting: deviations from the operating point per unit step
+// (V per V), y the measurement and u the control signal (the process input,
+// load included). t in s from the step: the first sample is the loop at rest
+// just before the step and the second, also at t = 0, the tick that takes it,
+// so that a line plot draws the jump of u upright; then one sample every h.
+// A long phase keeps every k-th sample, at most kTraceMaxSamples in all, and
+// always its first and last. A diverging loop's trace ends where it was
+// found diverging.
+struct ResponseTrace {
+  std::vector<double> t, y, u;
 };
+inline constexpr size_t kTraceMaxSamples = 2000;
 
 struct Prediction {
-  std::string refusal;    // non-empty: no prediction, and why
-  bool unstable = false;  // the loop diverged; the figures are not meaningful
+  std::string refusal;  // non-empty: no prediction, and why
+  // The loop diverged, or its closed loop is unstable; the figures are not
+  // meaningful.
+  bool unstable = false;
   double phase = 0;       // length of each of the two phases, s
   StepMetrics reference;  // unit reference step
-  // Unit load step at the process input: the error integrals of ref - y.
+  // Unit load step at the process input, from rest: the integral of |ref - y|, V s.
   double load_iae = 0;
-  double load_peak = 0;  // largest |ref - y| after the load step, V
+  double load_peak = 0;           // largest |ref - y| after the load step, V
+  ResponseTrace reference_trace;  // unit reference step
+  ResponseTrace load_trace;       // unit load step at the process input, from rest
+  Robustness robustness;
 };
 
 // Each phase lasts 12 (L + T), at most this many ticks.
@@ -52,14 +65,20 @@ std::vector<RuleRow> PredictRules(double k0, double L, double T, const std::vect
                                   const PredictionSetup& setup);
 
 // The table's columns and the texts of one row, shared by pidlab-sim and the
-// window: rule, K, Ti, Td, overshoot (%), settling time (s), IAE of the
-// reference step, IAE of the load step. A figure without a value is a word:
-// "unstable", "not settled", or the prediction's refusal.
-inline constexpr int kRuleColumns = 8;
+// window: rule, K, Ti, Td, overshoot, settling time, IAE of the reference
+// step, IAE of the load step, Ms, gain margin, phase margin; units in the
+// headers, which are UTF-8. Figures with 4 significant digits; a figure
+// without a value is a word: "unstable", "not settled", the prediction's
+// refusal, "∞" for a gain margin that is infinite and "none" for a phase
+// margin where |L| never crosses 1.
+inline constexpr int kRuleColumns = 11;
 extern const std::array<const char*, kRuleColumns> kRuleColumnNames;
 std::array<std::string, kRuleColumns> RuleRowTexts(const RuleRow& row, char decimal_sep);
 
 // The table as text, columns padded with blanks, one row a line.
 std::string FormatRuleTable(const std::vector<RuleRow>& rows, char decimal_sep);
+
+// What the predictions assume, in one sentence for under the table.
+std::string PredictionAssumptions(const PredictionSetup& setup, char decimal_sep);
 
 }  // namespace pidlab

@@ -62,6 +62,26 @@ TEST_F(SimAnalyseTest, PrintsTheBoxLinesAndTheProposal) {
   EXPECT_NEAR(Printed(r.out, "Td"), 0.202361463, 1e-8);
 }
 
+TEST_F(SimAnalyseTest, RulesPrintTheTableWithRobustnessAndTheAssumptions) {
+  const AnalyseOutcome r = Run({"--analyse", record_, "--rules", "h=0.05", "N=8"});
+  EXPECT_EQ(r.exit_code, 0);
+  const size_t table = r.out.find("\nrule ");
+  ASSERT_NE(table, std::string::npos) << r.out;
+  const std::string head = r.out.substr(table + 1, r.out.find('\n', table + 1) - table - 1);
+  for (const char* name : {"IAE load [V·s]", "Ms", "GM", "PM [°]"})
+    EXPECT_NE(head.find(name), std::string::npos);
+  // The window's rule and the seven classic ones, each with its three robustness figures.
+  const size_t rows_begin = table + 1 + head.size() + 1;
+  const size_t assumptions = r.out.find("Predicted on the identified model");
+  ASSERT_NE(assumptions, std::string::npos);
+  EXPECT_EQ(std::count(r.out.begin() + static_cast<long>(rows_begin),
+                       r.out.begin() + static_cast<long>(assumptions), '\n'),
+            8);
+  EXPECT_NE(r.out.find("h = 0.05 s, N = 8;", assumptions), std::string::npos);
+  EXPECT_EQ(r.out.back(), '\n');
+  EXPECT_EQ(r.out.find("nan"), std::string::npos);
+}
+
 TEST_F(SimAnalyseTest, SettingsReachTheAnalysisAndTheRule) {
   const AnalyseOutcome base = Run({"--analyse", record_});
   const AnalyseOutcome other_h = Run({"--analyse", record_, "h=0.3", "c_h=2"});

@@ -175,14 +175,16 @@ TEST(SimAnalyseRules, TheTableFollowsTheProposal) {
   ASSERT_EQ(r.out.substr(0, plain.out.size()), plain.out);
   const std::string table = r.out.substr(plain.out.size());
   EXPECT_EQ(table.substr(0, 6), "\nrule ");
-  EXPECT_EQ(Count(table, "\n"), 1 + 1 + 8u) << table;  // blank, head, the window's rule and seven
+  // Blank, head, the window's rule and seven, the assumptions.
+  EXPECT_EQ(Count(table, "\n"), 1 + 1 + 8 + 1u) << table;
+  EXPECT_NE(table.find("\nPredicted on the identified model"), std::string::npos) << table;
   for (const char* rule : {"window rule", "Ziegler-Nichols", "CHR set-point", "CHR load", "Cohen-Coon",
                            "AMIGO", "SIMC PI", "lambda PI"}) {
     EXPECT_NE(table.find("\n" + std::string(rule) + " "), std::string::npos) << rule;
   }
   ExpectNoNonFinite(table);
   // The window's rule in the table is the proposal above it.
-  EXPECT_NE(table.find("\nwindow rule      1.775   2.462  0.1659"), std::string::npos) << table;
+  EXPECT_NE(table.find("\nwindow rule      1.775   2.462   0.1659"), std::string::npos) << table;
   // A setting the prediction uses: N.
   const auto with_n = ParseAnalyseArguments({"--analyse", kWindowStepTest, "--rules", "N=100"});
   EXPECT_NE(RunAnalyse(*with_n.value).out, r.out);
