@@ -52,12 +52,6 @@ void MeasuredStep::SetRule(const std::string& rule, double phase) {
   Forget();
 }
 
-void MeasuredStep::Clear() {
-  SetRule({}, 0);
-  Forget();
-  last_.reset();
-}
-
 void MeasuredStep::Add(const TickSample& s) {
   if (!std::isfinite(s.t) || !std::isfinite(s.ref) || !std::isfinite(s.y) || !std::isfinite(s.u)) return;
   const std::optional<TickSample> before = last_;

@@ -43,8 +43,11 @@ class MeasuredStep {
   // One tick's signals, oldest first. A step of the reference while a rule
   // is in force starts a new record; a jump back in time (t = 0) ends it.
   void Add(const TickSample& s);
-  // Forgets everything, as for a new table.
-  void Clear();
+  // The loop's last tick before the first Add, when watching starts between
+  // ticks: a step made right after is seen as one.
+  void StartFrom(const TickSample& s) {
+    if (!last_) last_ = s;
+  }
 
   // True when the comparison changed since the last call of Comparison().
   bool Changed() const { return changed_; }

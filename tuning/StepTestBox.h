@@ -28,6 +28,10 @@ struct StepBox {
   std::string Joined() const;
 };
 
+// Significant digits of the gain k0 wherever the model is named (the box,
+// the picture, the dialogs), so that all name it alike.
+inline constexpr int kBoxGainDigits = 3;
+
 // Colours of the box's reports.
 constexpr Colour kBoxPurple = Rgb(128, 0, 128);
 constexpr Colour kBoxMaroon = Rgb(128, 0, 0);

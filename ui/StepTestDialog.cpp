@@ -1,12 +1,15 @@
 #include "ui/StepTestDialog.h"
 
-#include <QFileInfo>
 #include <QHBoxLayout>
-#include <QImage>
-#include <QSvgGenerator>
 #include <QVBoxLayout>
 
-StepTestDialog::StepTestDialog(AskName ask, Tell tell, char decimal_sep, QWidget* parent)
+namespace {
+constexpr const char* kSvgTitle = "Step test";
+constexpr const char* kSvgDescription =
+    "Recorded step response with the fitted first-order model with dead time";
+}  // namespace
+
+StepTestDialog::StepTestDialog(AskImageName ask, TellMessage tell, char decimal_sep, QWidget* parent)
     : QDialog(parent), ask_(std::move(ask)), tell_(std::move(tell)) {
   setObjectName("StepTestDialog");
   setWindowTitle("Step test");
@@ -24,49 +27,36 @@ StepTestDialog::StepTestDialog(AskName ask, Tell tell, char decimal_sep, QWidget
   layout->addWidget(Plot, 1);
   layout->addLayout(buttons);
   resize(760, 540);
-  connect(SavePngButton, &QPushButton::clicked, this,
-          [this] { SaveAs("Save step test as PNG", "png", &StepTestDialog::SavePng); });
-  connect(SaveSvgButton, &QPushButton::clicked, this,
-          [this] { SaveAs("Save step test as SVG", "svg", &StepTestDialog::SaveSvg); });
+  connect(SavePngButton, &QPushButton::clicked, this, [this] { SaveAs("Save step test as PNG", "png"); });
+  connect(SaveSvgButton, &QPushButton::clicked, this, [this] { SaveAs("Save step test as SVG", "svg"); });
   connect(CloseButton, &QPushButton::clicked, this, &QDialog::close);
 }
 
 void StepTestDialog::ShowPicture(pidlab::StepTestPicture picture) {
-  Plot->SetPicture(std::move(picture));
+  SetPicture(std::move(picture));
   show();
   raise();
   activateWindow();
 }
 
+void StepTestDialog::SetPicture(pidlab::StepTestPicture picture) {
+  Plot->SetPicture(std::move(picture));
+}
+
+void StepTestDialog::Paint(QPainter& painter, const QRectF& area) const {
+  pidlab::PaintStepTestPicture(painter, area, Plot->Picture(), Plot->DecimalSeparator());
+}
+
 bool StepTestDialog::SavePng(const QString& name) const {
-  QImage image(Plot->size(), QImage::Format_RGB32);
-  image.fill(Qt::white);
-  {
-    QPainter painter(&image);
-    pidlab::PaintStepTestPicture(painter, QRectF(image.rect()), Plot->Picture(), Plot->DecimalSeparator());
-  }
-  return image.save(name, "PNG");
+  return SaveFigurePng(name, Plot->size(), [this](QPainter& p, const QRectF& a) { Paint(p, a); });
 }
 
 bool StepTestDialog::SaveSvg(const QString& name) const {
-  QSvgGenerator svg;
-  svg.setFileName(name);
-  svg.setSize(Plot->size());
-  svg.setViewBox(QRect(QPoint(0, 0), Plot->size()));
-  svg.setTitle("Step test");
-  svg.setDescription("Recorded step response with the fitted first-order model with dead time");
-  QPainter painter;
-  if (!painter.begin(&svg)) return false;
-  pidlab::PaintStepTestPicture(painter, QRectF(QPoint(0, 0), Plot->size()), Plot->Picture(),
-                               Plot->DecimalSeparator());
-  if (!painter.end()) return false;
-  // The generator reports no write error of its own: look at the result.
-  return QFileInfo(name).size() > 0;
+  return SaveFigureSvg(name, Plot->size(), kSvgTitle, kSvgDescription,
+                       [this](QPainter& p, const QRectF& a) { Paint(p, a); });
 }
 
-void StepTestDialog::SaveAs(const QString& title, const QString& suffix,
-                            bool (StepTestDialog::*save)(const QString&) const) {
-  const QString name = ask_(title, suffix);
-  if (name.isEmpty()) return;
-  if (!(this->*save)(name)) tell_(kPictureNotSavedMessage);
+void StepTestDialog::SaveAs(const QString& title, const QString& suffix) {
+  SaveFigureAs(ask_, tell_, title, suffix, Plot->size(), kSvgTitle, kSvgDescription,
+               [this](QPainter& p, const QRectF& a) { Paint(p, a); });
 }

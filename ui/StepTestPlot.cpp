@@ -6,101 +6,10 @@
 #include <cmath>
 #include <span>
 
-#include "engine/NumberText.h"
+#include "ui/PlotFrame.h"
 
 namespace pidlab {
 namespace {
-
-// The axis numbers: a round step of 1, 2 or 5 times a power of ten giving at
-// most `count` intervals over [lo, hi].
-std::vector<double> Ticks(double lo, double hi, int count) {
-  std::vector<double> ticks;
-  const double range = hi - lo;
-  if (!(range > 0) || !std::isfinite(range)) return ticks;
-  const double raw = range / count;
-  const double power = std::pow(10.0, std::floor(std::log10(raw)));
-  double step = power;
-  for (double m : {1.0, 2.0, 5.0, 10.0}) {
-    step = m * power;
-    if (step >= raw) break;
-  }
-  for (double v = std::ceil(lo / step) * step; v <= hi + 1e-9 * step; v += step) {
-    ticks.push_back(std::abs(v) < 1e-9 * step ? 0 : v);
-  }
-  return ticks;
-}
-
-QString Text(double v, char sep, int digits = 4) {
-  return QString::fromStdString(FormatGeneral(v, digits, sep));
-}
-
-struct Range {
-  double lo, hi;
-  void Include(double v) {
-    if (std::isfinite(v)) {
-      lo = std::min(lo, v);
-      hi = std::max(hi, v);
-    }
-  }
-  // A little room around the curves; a flat curve gets a band of its own.
-  void Pad(double fraction, double flat) {
-    if (hi - lo <= 0) {
-      lo -= flat;
-      hi += flat;
-    } else {
-      const double d = (hi - lo) * fraction;
-      lo -= d;
-      hi += d;
-    }
-  }
-};
-
-// Maps the data ranges to a plot rectangle.
-struct Frame {
-  QRectF box;
-  Range x, y;
-  QPointF At(double t, double v) const {
-    return {box.left() + (t - x.lo) / (x.hi - x.lo) * box.width(),
-            box.bottom() - (v - y.lo) / (y.hi - y.lo) * box.height()};
-  }
-  double X(double t) const { return At(t, y.lo).x(); }
-  double Y(double v) const { return At(x.lo, v).y(); }
-};
-
-QPen Pen(const QColor& c, double width, Qt::PenStyle style = Qt::SolidLine) {
-  QPen pen(c, width, style);
-  pen.setCosmetic(false);
-  pen.setCapStyle(Qt::FlatCap);
-  return pen;
-}
-
-void DrawAxes(QPainter& p, const Frame& f, const QString& title, bool x_numbers, char sep) {
-  const QFontMetricsF fm(p.font());
-  p.setPen(Pen(QColor(225, 225, 225), 1));
-  const std::vector<double> xt = Ticks(f.x.lo, f.x.hi, 8), yt = Ticks(f.y.lo, f.y.hi, 5);
-  for (double t : xt) p.drawLine(QPointF(f.X(t), f.box.top()), QPointF(f.X(t), f.box.bottom()));
-  for (double v : yt) p.drawLine(QPointF(f.box.left(), f.Y(v)), QPointF(f.box.right(), f.Y(v)));
-  p.setPen(Pen(Qt::black, 1));
-  p.setBrush(Qt::NoBrush);
-  p.drawRect(f.box);
-  for (double v : yt) {
-    const QString s = Text(v, sep);
-    p.drawText(QRectF(f.box.left() - 60, f.Y(v) - fm.height() / 2, 54, fm.height()),
-               Qt::AlignRight | Qt::AlignVCenter, s);
-  }
-  if (x_numbers) {
-    for (double t : xt) {
-      p.drawText(QRectF(f.X(t) - 40, f.box.bottom() + 3, 80, fm.height()), Qt::AlignHCenter | Qt::AlignTop,
-                 Text(t, sep));
-    }
-  }
-  // The axis title upright beside the numbers.
-  p.save();
-  p.translate(f.box.left() - 56, f.box.center().y());
-  p.rotate(-90);
-  p.drawText(QRectF(-f.box.height() / 2, -fm.height(), f.box.height(), fm.height()), Qt::AlignCenter, title);
-  p.restore();
-}
 
 void DrawCurve(QPainter& p, const Frame& f, std::span<const StepTestSample> r, double StepTestSample::*v,
                const QPen& pen) {
@@ -121,7 +30,7 @@ void DrawCurve(QPainter& p, const Frame& f, std::span<const StepTestSample> r, d
 // A span on the time axis with its name: |<-- L -->|.
 void DrawSpan(QPainter& p, const Frame& f, double a, double b, double y, const QString& name) {
   const double xa = f.X(a), xb = f.X(b);
-  p.setPen(Pen(Qt::black, 1));
+  p.setPen(PlotPen(Qt::black, 1));
   p.drawLine(QPointF(xa, y), QPointF(xb, y));
   p.drawLine(QPointF(xa, y - 4), QPointF(xa, y + 4));
   p.drawLine(QPointF(xb, y - 4), QPointF(xb, y + 4));
@@ -139,6 +48,7 @@ StepTestPicture MakeStepTestPicture(const ControllerState& s) {
   p.lev1 = s.lev1;
   p.lev2 = s.lev2;
   p.dead_extra = s.c_h * s.h;
+  p.recording = s.st_running;
   const int sign = s.step > 0 ? 1 : s.step < 0 ? -1 : 0;
   p.model = AnalyseStepTest(p.record, sign, s.lev1, s.lev2, s.c_h, s.h);
   if (p.record.size() >= 3) {
@@ -174,10 +84,12 @@ void PaintStepTestPicture(QPainter& painter, const QRectF& area, const StepTestP
   QString title = "Step test";
   if (m.ok) {
     title += QString(": k0 = %1, L = %2 s, T = %3 s, T63 = %4 s")
-                 .arg(Text(m.k0, sep, 3), Text(m.L, sep), Text(m.T, sep), Text(m.T63, sep));
+                 .arg(PlotNumber(m.k0, sep, kBoxGainDigits), PlotNumber(m.L, sep), PlotNumber(m.T, sep),
+                      PlotNumber(m.T63, sep));
   } else if (!p.record.empty()) {
     title += ": no model (" + QString::fromStdString(m.box.Joined()) + ")";
   }
+  if (p.recording) title += m.ok ? ", provisional (recording)" : " (recording)";
   g.setPen(Qt::black);
   g.drawText(QRectF(area.left(), area.top() + 4, area.width(), fm.height() + 4), Qt::AlignHCenter, title);
   if (p.record.empty()) {
@@ -216,15 +128,15 @@ void PaintStepTestPicture(QPainter& painter, const QRectF& area, const StepTestP
   if (m.ok) {
     // The construction: start and end values, the two levels and their
     // crossings, the dead time and the time constant.
-    const QPen guide = Pen(QColor(120, 120, 120), 1, Qt::DotLine);
+    const QPen guide = PlotPen(QColor(120, 120, 120), 1, Qt::DotLine);
     const double level1 = p.y0 + p.lev1 * (p.y_end - p.y0), level2 = p.y0 + p.lev2 * (p.y_end - p.y0);
     struct Mark {
       double v;
       QString name;
     };
     for (const Mark& mark :
-         {Mark{p.y0, "start"}, Mark{p.y_end, "end"}, Mark{level1, "lev1 = " + Text(p.lev1, sep)},
-          Mark{level2, "lev2 = " + Text(p.lev2, sep)}}) {
+         {Mark{p.y0, "start"}, Mark{p.y_end, "end"}, Mark{level1, "lev1 = " + PlotNumber(p.lev1, sep)},
+          Mark{level2, "lev2 = " + PlotNumber(p.lev2, sep)}}) {
       g.setPen(guide);
       g.drawLine(QPointF(fy.box.left(), fy.Y(mark.v)), QPointF(fy.box.right(), fy.Y(mark.v)));
       g.setPen(QColor(90, 90, 90));
@@ -232,10 +144,10 @@ void PaintStepTestPicture(QPainter& painter, const QRectF& area, const StepTestP
                  Qt::AlignRight | Qt::AlignBottom, mark.name);
     }
     const double t_start = p.t0 + m.L, t_63 = t_start + m.T;
-    g.setPen(Pen(QColor(120, 120, 120), 1, Qt::DashLine));
+    g.setPen(PlotPen(QColor(120, 120, 120), 1, Qt::DashLine));
     for (double t : {p.t0, t_start, t_63})
       g.drawLine(QPointF(fy.X(t), fy.box.top()), QPointF(fy.X(t), fy.box.bottom()));
-    g.setPen(Pen(kPlotModel, 1.5));
+    g.setPen(PlotPen(kPlotModel, 1.5));
     g.setBrush(Qt::white);
     for (QPointF pt : {fy.At(p.t1, level1), fy.At(p.t2, level2), fy.At(t_63, ModelResponse(p, t_63))}) {
       g.drawEllipse(pt, 4, 4);
@@ -256,38 +168,22 @@ void PaintStepTestPicture(QPainter& painter, const QRectF& area, const StepTestP
         model.lineTo(pt);
       }
     }
-    DrawCurve(g, fy, p.record, &StepTestSample::y, Pen(kPlotMeasured, 2));
-    g.setPen(Pen(kPlotModel, 2, Qt::DashLine));
+    DrawCurve(g, fy, p.record, &StepTestSample::y, PlotPen(kPlotMeasured, 2));
+    g.setPen(PlotPen(kPlotModel, 2, Qt::DashLine));
     g.setBrush(Qt::NoBrush);
     g.drawPath(model);
   } else {
-    DrawCurve(g, fy, p.record, &StepTestSample::y, Pen(kPlotMeasured, 2));
+    DrawCurve(g, fy, p.record, &StepTestSample::y, PlotPen(kPlotMeasured, 2));
   }
   g.setClipRect(fu.box.adjusted(1, 1, -1, -1));
-  DrawCurve(g, fu, p.record, &StepTestSample::u, Pen(kPlotControl, 2));
+  DrawCurve(g, fu, p.record, &StepTestSample::u, PlotPen(kPlotControl, 2));
   g.setClipping(false);
 
   // Legend, one line under the title.
-  struct Entry {
-    QColor colour;
-    Qt::PenStyle style;
-    QString name;
-  };
-  std::vector<Entry> legend = {{kPlotMeasured, Qt::SolidLine, "y measured"}};
+  std::vector<LegendEntry> legend = {{kPlotMeasured, Qt::SolidLine, "y measured"}};
   if (m.ok) legend.push_back({kPlotModel, Qt::DashLine, "model k0 e^(-Ls) / (1 + Ts)"});
   legend.push_back({kPlotControl, Qt::SolidLine, "u"});
-  double width = 0;
-  for (const Entry& e : legend) width += 34 + fm.horizontalAdvance(e.name) + 18;
-  double lx = (left + right) / 2 - width / 2;
-  const double ly = area.top() + fm.height() + 10;
-  for (const Entry& e : legend) {
-    g.setPen(Pen(e.colour, 2, e.style));
-    g.drawLine(QPointF(lx, ly + fm.height() / 2), QPointF(lx + 28, ly + fm.height() / 2));
-    g.setPen(Qt::black);
-    const double w = fm.horizontalAdvance(e.name) + 4;
-    g.drawText(QRectF(lx + 34, ly, w, fm.height()), Qt::AlignLeft | Qt::AlignVCenter, e.name);
-    lx += 34 + w + 14;
-  }
+  DrawLegend(g, legend, (left + right) / 2, area.top() + fm.height() + 10, right - left);
   g.restore();
 }
 

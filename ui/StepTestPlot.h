@@ -20,6 +20,8 @@ struct StepTestPicture {
   StepModel model;  // model.ok false: the record alone, with the reason
   double lev1 = 0.3, lev2 = 0.8;
   double dead_extra = 0;  // c_h * h, the part of L added beyond the construction, s
+  // A test still running: the record grows, and a fit to it is provisional.
+  bool recording = false;
   // The construction, from the record and the model (set by MakeStepTestPicture).
   double t0 = 0, y0 = 0, y_end = 0, du = 0;
   double t1 = 0, t2 = 0;  // times of the two level crossings, s

@@ -5,6 +5,7 @@
 // of ui/. The class is defined over several files by concern (Unit1*.cpp).
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -25,6 +26,7 @@
 #include "engine/TickHooks.h"
 #include "files/DataLogLine.h"
 #include "loop/LoopShare.h"
+#include "tuning/MeasuredStep.h"
 #include "ui/Controls.h"
 #include "ui/SampleTimer.h"
 
@@ -93,6 +95,7 @@ class TForm1 : public QWidget {
     return [this, f] {
       const LoopHold hold(*this);
       f();
+      FollowModel(*state_);
     };
   }
   char DecimalSeparator() const { return decimal_sep_; }
@@ -308,6 +311,10 @@ class TForm1 : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // The step-test picture of a growing record and the measured response are
+  // redrawn at most this often, ms: analysing a long record every frame
+  // would cost the window its pace. Tests set 0.
+  qint64 judge_refresh_ms_ = 250;
 
  private:
   // The window's side of the hand-over (Unit1Loop.cpp): takes what the ticks
@@ -333,6 +340,17 @@ class TForm1 : public QWidget {
   void WireJudgeMenus();
   // A chosen rule's K, Ti and Td into their fields in red, as every proposal.
   void ProposeRule(double K, double Ti, double Td);
+  // The judging dialogs follow the model (Unit1Judge.cpp): after every
+  // handler and every take, an open dialog whose model or record changed is
+  // refilled, without taking the focus; the rules dialog is also given the
+  // loop's measured response under the rule in force.
+  void FollowModel(const pidlab::ControllerState& s, const std::vector<pidlab::TickSample>& samples = {});
+  void FollowMeasured(const pidlab::ControllerState& s, const std::vector<pidlab::TickSample>& samples);
+  void FillRules(const pidlab::ControllerState& s);
+  std::vector<double> rules_key_, step_key_;  // what the open dialogs were filled from
+  QElapsedTimer step_refreshed_, measured_shown_;
+  pidlab::MeasuredStep measured_;
+  QString in_force_;  // the row whose settings the controller holds, as last shown
   void StartUp();
   void ShowSwitchLamps();
   std::optional<double> ReadReal(QLineEdit* field);

@@ -144,11 +144,13 @@ void TForm1::ShowTaken() {
   Sat->SetColour(SatLampColour(s));
   if (taken_.log_failed && log_)
     LogFilenameEdit->setText(QString::fromStdString(LoggingFailedText(log_->Error())));
+  UpdateVarList(s, taken_.latest);
+  FollowModel(s, taken_.samples);
   if (taken_.step_test_full) {
     const LoopHold hold(*this);
     StopTestButtonClick();
+    FollowModel(*state_);
   }
-  UpdateVarList(s, taken_.latest);
   taking_ = false;
 }
 

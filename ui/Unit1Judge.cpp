@@ -65,39 +65,128 @@ void TForm1::WireJudgeMenus() {
           [this](const QPoint& pos) { ChartMenu->popup(PlotWin->mapToGlobal(pos)); });
 }
 
+namespace {
+
+// What an open dialog shows depends on: a new value refills it.
+std::vector<double> RulesKey(const TForm1& w, const ControllerState& s) {
+  const QString factors = w.c_K_Edit->text() + '|' + w.sigEdit->text() + '|' + w.a_load_Edit->text() +
+                          (w.auto_a_loadCheckBox->isChecked() ? "|auto" : "|");
+  return {s.k0,
+          s.L,
+          s.T,
+          s.h,
+          s.N,
+          double(s.Kc_appr_mode),
+          s.a_d,
+          s.e_d,
+          s.f_aggr,
+          double(s.st_running),
+          double(qHash(factors))};
+}
+
+std::vector<double> StepKey(const ControllerState& s) {
+  return {double(s.st_n), double(s.st_running), s.lev1, s.lev2, s.c_h, s.h, s.k0, s.L, s.T, s.step};
+}
+
+}  // namespace
+
 void TForm1::CompareRulesClick() {
-  const ControllerState& s = *state_;
-  const char sep = decimal_sep_;
   if (!RulesDlg) {
-    RulesDlg = new RulesDialog(sep, this);
-    connect(RulesDlg, &RulesDialog::RuleChosen, this, [this](double K, double Ti, double Td) {
+    RulesDlg = new RulesDialog(
+        [this](const QString& title, const QString& suffix) { return AskImageFileName(title, suffix); },
+        [this](const QString& message) { ShowMessage(message); }, decimal_sep_, this);
+    connect(RulesDlg, &RulesDialog::RuleChosen, this, [this](const QString& name) {
       const LoopHold hold(*this);
-      ProposeRule(K, Ti, Td);
+      // A table filled for another model never proposes: refilled, the row
+      // of the same rule proposes the present model's values, if it has one.
+      FollowModel(*state_);
+      for (const RuleRow& row : RulesDlg->Rows()) {
+        if (QString::fromStdString(row.rule.name) == name) {
+          ProposeRule(row.rule.K, row.rule.Ti, row.rule.Td);
+          return;
+        }
+      }
     });
+  }
+  const ControllerState& s = *state_;
+  measured_.StartFrom({s.t - s.h, s.ref, s.y_f, s.u});
+  FillRules(s);
+  RulesDlg->show();
+  RulesDlg->raise();
+  RulesDlg->activateWindow();
+}
+
+void TForm1::FillRules(const ControllerState& s) {
+  const char sep = decimal_sep_;
+  rules_key_ = RulesKey(*this, s);
+  if (s.st_running) {
+    RulesDlg->SetRules(
+        "A step test is recording.", {},
+        "Nothing to propose until the test stops and gives a model: the rules then follow it.");
+    return;
   }
   const RuleSet classic = ClassicRules(s.k0, s.L, s.T);
   if (!classic.ok) {
-    RulesDlg->ShowRules("No tuning rules for the present model.", {}, Qs(classic.box.Joined()));
+    RulesDlg->SetRules("No tuning rules for the present model.", {}, Qs(classic.box.Joined()));
     return;
   }
   std::vector<RuleProposal> rules;
   const std::optional<RuleProposal> own = WindowRule(*this, s, sep);
   if (own) rules.push_back(*own);
   rules.insert(rules.end(), classic.rules.begin(), classic.rules.end());
-  const std::vector<RuleRow> rows = PredictRules(s.k0, s.L, s.T, rules, {s.h, s.N});
+  const PredictionSetup setup{s.h, s.N};
+  std::vector<RuleRow> rows = PredictRules(s.k0, s.L, s.T, rules, setup);
 
   auto num = [sep](double v) { return Qs(FigureText(v, sep)); };
+  // k0 with the step-test box's digits, so that both name one model.
   const QString heading =
       QString(
-          "Model k0 = %1, L = %2 s, T = %3 s. Predicted with h = %4 s and N = %5: a unit step of the "
-          "reference, then a unit step of the load, %6 s each; settling into ±2 %.")
-          .arg(num(s.k0), num(s.L), num(s.T), num(s.h), num(s.N), num(rows.front().prediction.phase));
+          "Model k0 = %1, L = %2 s, T = %3 s. Predicted for a unit step of the reference and, from rest, a "
+          "unit step of the load, %4 s each; settling into ±2 %. ")
+          .arg(Qs(FormatGeneral(s.k0, kBoxGainDigits, sep)), num(s.L), num(s.T),
+               num(rows.front().prediction.phase)) +
+      Qs(PredictionAssumptions(setup, sep));
   QString note =
       "Double-click a row or select it and press \"Propose K, Ti, Td\": its settings go into the "
-      "K, Ti and Td fields in red; SetPar applies them.";
+      "K, Ti and Td fields in red; SetPar applies them. Select several rows to compare their curves.";
   if (!own)
     note += " The window's own rule is left out: c_K, sig or a_l does not parse, or it gives no proposal.";
-  RulesDlg->ShowRules(heading, rows, note);
+  RulesDlg->SetRules(heading, std::move(rows), note);
+}
+
+void TForm1::FollowModel(const ControllerState& s, const std::vector<TickSample>& samples) {
+  if (RulesDlg && RulesDlg->isVisible() && RulesKey(*this, s) != rules_key_) FillRules(s);
+  FollowMeasured(s, samples);
+  if (!StepTestDlg || !StepTestDlg->isVisible()) return;
+  std::vector<double> key = StepKey(s);
+  if (key == step_key_) return;
+  // While recording, only the record's length changes each tick.
+  const bool growing = s.st_running && step_key_.size() == key.size() &&
+                       std::equal(key.begin() + 1, key.end(), step_key_.begin() + 1);
+  if (growing && step_refreshed_.isValid() && step_refreshed_.elapsed() < judge_refresh_ms_) return;
+  step_key_ = std::move(key);
+  step_refreshed_.start();
+  StepTestDlg->SetPicture(MakeStepTestPicture(s));
+}
+
+void TForm1::FollowMeasured(const ControllerState& s, const std::vector<TickSample>& samples) {
+  if (!RulesDlg) return;
+  std::vector<RuleProposal> rules;
+  for (const RuleRow& row : RulesDlg->Rows()) rules.push_back(row.rule);
+  const std::optional<size_t> in_force = RuleInForce(rules, s.K, s.Ti, s.Td);
+  const QString name = in_force ? QString::fromStdString(rules[*in_force].name) : QString();
+  const double phase = RulesDlg->Rows().empty() ? 0 : RulesDlg->Rows().front().prediction.phase;
+  measured_.SetRule(name.toStdString(), phase);
+  for (const TickSample& t : samples) measured_.Add(t);
+  const bool rule_changed = name != in_force_;
+  if (!rule_changed && !measured_.Changed() && measured_shown_.isValid()) return;
+  // A growing record is shown a few times a second, its end at once.
+  if (!rule_changed && measured_shown_.isValid() && measured_shown_.elapsed() < judge_refresh_ms_ &&
+      !measured_.Complete())
+    return;
+  in_force_ = name;
+  measured_shown_.start();
+  RulesDlg->SetMeasured(name, measured_.Comparison());
 }
 
 void TForm1::ProposeRule(double K, double Ti, double Td) {
@@ -113,6 +202,8 @@ void TForm1::ShowStepTestClick() {
         [this](const QString& title, const QString& suffix) { return AskImageFileName(title, suffix); },
         [this](const QString& message) { ShowMessage(message); }, decimal_sep_, this);
   }
+  step_key_ = StepKey(*state_);
+  step_refreshed_.start();
   StepTestDlg->ShowPicture(MakeStepTestPicture(*state_));
 }
 

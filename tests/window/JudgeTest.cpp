@@ -6,12 +6,14 @@
 #include <QImage>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
+#include <cmath>
 #include <deque>
 
 #include "WindowFixture.h"
 #include "engine/NumberText.h"
 #include "tuning/RuleTable.h"
 #include "ui/RulesDialog.h"
+#include "ui/RulesPlot.h"
 #include "ui/StepTestDialog.h"
 #include "ui/StripChart.h"
 
@@ -22,7 +24,9 @@ namespace {
 // The window with its picture dialog stubbed as the file dialogs are.
 class JudgeForm : public TestForm {
  public:
-  using TestForm::TestForm;
+  JudgeForm(std::unique_ptr<pidlab::Board> board, const ProgramVariant& v) : TestForm(std::move(board), v) {
+    judge_refresh_ms_ = 0;  // every change shown at once
+  }
   std::deque<QString> image_answers;  // empty: a cancel
   std::vector<QString> image_suffixes;
   QString AskImageFileName(const QString&, const QString& suffix) override {
@@ -122,7 +126,7 @@ TEST(JudgeRules, CompareOpensTheTableAndAChosenRowIsProposedNotApplied) {
   EXPECT_TRUE(d->isVisible());
 
   // Sorting by overshoot puts the smallest first, "unstable" and the like last.
-  const int over = ColumnOf(t, "overshoot %");
+  const int over = ColumnOf(t, "overshoot [%]");
   ASSERT_GE(over, 0);
   t->horizontalHeader()->setSortIndicator(over, Qt::AscendingOrder);
   t->sortItems(over, Qt::AscendingOrder);
@@ -266,6 +270,161 @@ TEST(JudgeChart, SaveChartAsPngWritesTheImageAsItStands) {
   w->image_answers = {dir.filePath("no/such/dir/chart.png")};
   w->SaveChartAction->trigger();
   EXPECT_EQ(w->messages, std::vector<QString>{"The picture could not be saved"});
+}
+
+// A step-test file of the model k0 e^(-L s) / (1 + T s), as Save ST writes
+// it: u steps from 0.1 to 1.1 V at its first sample.
+QString WriteStepTestFile(const QTemporaryDir& dir, double k0, double L, double T) {
+  const QString path = dir.filePath("model.txt");
+  QFile f(path);
+  EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("0 0.1 0.1 \n");
+  for (int i = 0; i <= 400; ++i) {
+    const double t = 0.1 * i;
+    const double y = 0.1 + (t > L ? k0 * (1 - std::exp(-(t - L) / T)) : 0);
+    f.write((FormatGeneral(t, 10, '.') + " " + FormatGeneral(y, 12, '.') + " 1.1 \n").c_str());
+  }
+  return path;
+}
+
+TEST(JudgeFollow, TheRulesFollowTheModelAndNeverProposeAnother) {
+  JudgeWindow w;
+  w.StepTest();
+  w->CompareRulesAction->trigger();
+  RulesDialog* d = w->RulesDlg;
+  QTableWidget* t = d->Table;
+  ASSERT_EQ(t->rowCount(), 8);
+
+  // Load ST of another process while the dialog is open: the table, its
+  // heading and what a row proposes are the new model's.
+  QTemporaryDir dir;
+  w->file_answers = {WriteStepTestFile(dir, 2, 1, 5)};
+  QTest::mouseClick(w->LoadStepTestButton, Qt::LeftButton);
+  ASSERT_TRUE(w->messages.empty());
+  ASSERT_NEAR(w.s().k0, 2, 0.02);
+  EXPECT_TRUE(d->isVisible());
+  EXPECT_TRUE(d->Heading->text().startsWith("Model k0 = 2, L = ")) << d->Heading->text().toStdString();
+  // k0 as the step-test box writes it.
+  EXPECT_TRUE(w->Memo1->toPlainText().contains("k0=2\n") || w->Memo1->toPlainText().startsWith("k0=2"))
+      << w->Memo1->toPlainText().toStdString();
+  const RuleSet loaded = ClassicRules(w.s().k0, w.s().L, w.s().T);
+  const RuleProposal amigo = loaded.rules[4];
+  d->Choose(RowOf(t, "AMIGO"));
+  EXPECT_EQ(w->KEdit->text(), w->Num(amigo.K));
+  EXPECT_EQ(w->TiEdit->text(), w->Num(amigo.Ti));
+
+  // Even a table the window had no chance to refill proposes the model in
+  // force, never the one it was filled for.
+  w.s().k0 *= 2;
+  d->Choose(RowOf(t, "AMIGO"));
+  const RuleProposal doubled = ClassicRules(w.s().k0, w.s().L, w.s().T).rules[4];
+  EXPECT_EQ(w->KEdit->text(), w->Num(doubled.K));
+  EXPECT_NEAR(doubled.K, amigo.K / 2, 1e-12);
+}
+
+TEST(JudgeFollow, DuringATestThePictureGrowsAndTheRulesWaitForTheModel) {
+  JudgeWindow w;
+  w->SimuBox->setChecked(true);
+  w.Ticks(300);
+  w->ShowStepTestAction->trigger();
+  w->CompareRulesAction->trigger();
+  StepTestDialog* picture = w->StepTestDlg;
+  RulesDialog* rules = w->RulesDlg;
+  EXPECT_EQ(rules->Table->rowCount(), 0);
+
+  QTest::mouseClick(w->StartTestButton, Qt::LeftButton);
+  w.Ticks(50);
+  EXPECT_TRUE(picture->Plot->Picture().recording);
+  EXPECT_EQ(picture->Plot->Picture().record.size(), 51u) << "the record as it grows";
+  EXPECT_GT(CountColour(picture->Plot->grab().toImage(), kPlotMeasured), 50);
+  EXPECT_EQ(rules->Table->rowCount(), 0);
+  EXPECT_TRUE(rules->Note->text().startsWith("Nothing to propose until the test stops"));
+  w.Ticks(350);
+  EXPECT_EQ(picture->Plot->Picture().record.size(), 401u);
+
+  QTest::mouseClick(w->StopTestButton, Qt::LeftButton);
+  EXPECT_FALSE(picture->Plot->Picture().recording);
+  EXPECT_TRUE(picture->Plot->Picture().model.ok);
+  EXPECT_EQ(rules->Table->rowCount(), 8);
+  EXPECT_TRUE(rules->isVisible());
+}
+
+TEST(JudgeFollow, PredictedCurvesThenTheMeasuredResponseBesideThem) {
+  JudgeWindow w;
+  w.StepTest();
+  w->CompareRulesAction->trigger();
+  RulesDialog* d = w->RulesDlg;
+  QTableWidget* t = d->Table;
+  // Nothing selected: every rule's curves.
+  EXPECT_EQ(d->Plot->Data().curves.size(), 8u);
+  const int zn = RowOf(t, "Ziegler-Nichols"), simc = RowOf(t, "SIMC PI");
+  t->selectRow(zn);
+  t->selectionModel()->select(t->model()->index(simc, 0),
+                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  ASSERT_EQ(d->Plot->Data().curves.size(), 2u);
+  const QImage two = d->Plot->grab().toImage();
+  for (const RulesPlotCurve& c : d->Plot->Data().curves) {
+    EXPECT_GT(CountColour(two, c.colour, 30), 200) << c.name.toStdString();
+    // The reference response ends at the reference, the load's back at rest.
+    EXPECT_NEAR(c.reference.y.back(), 1, 0.02) << c.name.toStdString();
+    EXPECT_NEAR(c.load.y.back(), 0, 0.02) << c.name.toStdString();
+  }
+
+  // Apply SIMC PI and step the reference: the measured response, per unit,
+  // comes beside its prediction.
+  d->Choose(simc);
+  QTest::mouseClick(w->SetParamButton, Qt::LeftButton);
+  if (w->ManualBox->isChecked()) w->ManualBox->click();  // the step test left the loop open
+  ASSERT_FALSE(w.s().Manual);
+  w.Ticks(200);
+  EXPECT_TRUE(d->Measured->text().startsWith("SIMC PI is in force")) << d->Measured->text().toStdString();
+  const double ref = w.s().ref;
+  w->refEdit->setText(w->Num(ref + 0.5));
+  QTest::mouseClick(w->refButton, Qt::LeftButton);
+  w.Ticks(20);
+  EXPECT_TRUE(d->Measured->text().contains("(recording, ")) << d->Measured->text().toStdString();
+  const RuleRow* row = nullptr;
+  for (const RuleRow& r : d->Rows()) {
+    if (r.rule.name == "SIMC PI") row = &r;
+  }
+  ASSERT_NE(row, nullptr);
+  w.Ticks(static_cast<int>(row->prediction.phase / w.s().h) + 5);
+  const QString text = d->Measured->text();
+  EXPECT_TRUE(text.startsWith("Measured under SIMC PI: reference step ")) << text.toStdString();
+  EXPECT_FALSE(text.contains("recording")) << text.toStdString();
+  EXPECT_TRUE(text.contains("(predicted ")) << text.toStdString();
+  ASSERT_TRUE(d->Plot->Data().measured);
+  const MeasuredComparison& m = *d->Plot->Data().measured;
+  EXPECT_TRUE(m.complete);
+  EXPECT_NEAR(m.ref_after - m.ref_before, 0.5, 1e-9);
+  // The simulated process is not the identified model, but close: per unit
+  // step the loop's error integral is the prediction's within a factor.
+  EXPECT_GT(m.iae_per_unit, 0.5 * row->prediction.reference.iae);
+  EXPECT_LT(m.iae_per_unit, 2 * row->prediction.reference.iae);
+  EXPECT_NEAR(m.y.back(), 1, 0.1);
+  // Drawn in black over the curves.
+  const QImage with = d->Plot->grab().toImage();
+  EXPECT_GT(CountColour(with, kMeasuredColour, 30), CountColour(two, kMeasuredColour, 30) + 100);
+
+  // The plot saved as PNG and SVG.
+  QTemporaryDir dir;
+  w->image_answers = {dir.filePath("rules.png"), dir.filePath("rules.svg")};
+  QTest::mouseClick(d->SavePngButton, Qt::LeftButton);
+  QTest::mouseClick(d->SaveSvgButton, Qt::LeftButton);
+  EXPECT_TRUE(w->messages.empty());
+  QImage png;
+  ASSERT_TRUE(png.load(dir.filePath("rules.png"), "PNG"));
+  EXPECT_GT(CountColour(png, RuleColour(0), 30) + CountColour(png, d->Plot->Data().curves[0].colour, 30),
+            200);
+  QSvgRenderer svg(dir.filePath("rules.svg"));
+  EXPECT_TRUE(svg.isValid());
+
+  // Another controller by hand: no rule in force, the comparison goes.
+  w->KEdit->setText(w->Num(w.s().K * 1.5));
+  QTest::mouseClick(w->SetParamButton, Qt::LeftButton);
+  w.Ticks(1);
+  EXPECT_FALSE(d->Plot->Data().measured);
+  EXPECT_TRUE(d->Measured->text().startsWith("Measured against predicted: propose a row"));
 }
 
 }  // namespace
