@@ -14,7 +14,9 @@ namespace pidlab {
 const char* const kAnalyseUsage =
     "usage: pidlab-sim --analyse FILE [--rules] [name=value]...\n"
     "Reads a step test file, identifies k0, L, T and T63 as \"Stop steptest\" does and\n"
-    "prints the four lines of the step-test box, then the tuning rule's K=, Ti=, Td=.\n"
+    "prints the h, N, c_h, lev1 and lev2 it assumed, where it found the step if\n"
+    "samples come before it, the four lines of the step-test box, then the tuning\n"
+    "rule's K=, Ti=, Td=.\n"
     "With --rules, then a table of the window's rule and the classic rules (Ziegler-\n"
     "Nichols, CHR, Cohen-Coon, AMIGO, SIMC, lambda) with the predicted overshoot,\n"
     "settling time and IAE of a unit reference step and of a unit load step (from\n"
@@ -25,15 +27,22 @@ const char* const kAnalyseUsage =
     "  reals    lev1 lev2 c_h h N step c_K sig a_load a_d e_d f_aggr\n"
     "  integers Kc_appr_mode (0, 1 or 2)\n"
     "  flags    auto_a_load (0 or 1)\n"
-    "Exit status: 0 done, 1 no model or no proposal (the reason on stderr),\n"
-    "2 a bad argument or an unreadable file.\n"
-    "Numbers use the point as decimal separator, in the file as on the command line.\n";
+    "Exit status: 0 done, 1 no samples, no model or no proposal (the reason on\n"
+    "stderr), 2 a bad argument or an unreadable file.\n"
+    "Numbers on the command line use the point as decimal separator; the file may\n"
+    "use a point or a comma (as the desktop that saved it), but only one of them.\n";
 
 namespace {
 
 constexpr char kSep = '.';
 
 }  // namespace
+
+std::string AssumedLine(const ControllerState& s, const AnalyseFields& f) {
+  const auto num = [](double v) { return FormatReal(v, kSep); };
+  return "assumed: h = " + num(s.h) + " s, N = " + num(s.N) + ", c_h = " + num(f.c_h) +
+         ", lev1 = " + num(f.lev1) + ", lev2 = " + num(f.lev2);
+}
 
 bool WantsAnalyse(const std::vector<std::string>& args) {
   return std::find(args.begin(), args.end(), "--analyse") != args.end();
@@ -125,13 +134,22 @@ AnalyseOutcome RunAnalyse(const AnalyseOptions& options) {
     return r;
   }
   if (load.left_out) r.notes.push_back(where + kStepTestLeftOutMessage);
-
-  const StepModel model = StopAndAnalyse(*s, fields.lev1, fields.lev2, fields.c_h, kSep);
-  if (!model.ok) {
+  if (s->st_n < 1) {
+    // The window's "Must Start" speaks of its own buttons; a file has its own reason.
     r.exit_code = 1;
-    r.notes.push_back(where + model.box.Joined());
+    r.notes.push_back(where + kNoSamplesMessage);
     return r;
   }
+
+  const StepModel model = StopAndAnalyse(*s, fields.lev1, fields.lev2, fields.c_h, kSep);
+  const std::string found = StepFoundNote(model, kSep);
+  if (!model.ok) {
+    r.exit_code = 1;
+    r.notes.push_back(where + model.box.Joined() + (found.empty() ? "" : " (" + found + ")"));
+    return r;
+  }
+  r.out += AssumedLine(*s, fields) + "\n";
+  if (!found.empty()) r.out += found + "\n";
   for (const std::string& line : model.box.lines) r.out += line + "\n";
 
   const TuningResult tuning = ProposeTuning(*s, fields.tuning);

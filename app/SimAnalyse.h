@@ -36,11 +36,20 @@ struct AnalyseFields {
 // Applies one name=value; returns an empty text or the message for the user.
 std::string ApplyAnalyseSetting(ControllerState& s, AnalyseFields& fields, const SimSetting& setting);
 
+// An empty step test file, or one without a whole entry.
+inline constexpr const char* kNoSamplesMessage = "the file holds no step-test samples";
+
+// "assumed: h = 0.1 s, N = 10, c_h = 1, lev1 = 0.3, lev2 = 0.8": what the
+// model and the predictions depend on beside the file.
+std::string AssumedLine(const ControllerState& s, const AnalyseFields& f);
+
 struct AnalyseOutcome {
   // 0: model and proposal printed; 1: the record gave no model or the model no
   // proposal (the reason is in notes); 2: a setting or the file failed.
   int exit_code = 0;
-  std::string out;  // the four box lines, then K=, Ti=, Td=; with --rules a blank line and the table
+  // The assumed line, the step found (if samples came before it), the four
+  // box lines, then K=, Ti=, Td=; with --rules a blank line and the table.
+  std::string out;
   std::vector<std::string> notes;  // messages for stderr, one line each, no line end
 };
 

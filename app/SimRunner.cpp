@@ -27,7 +27,8 @@ const char* const kSimUsage =
     "  integers quant N_pwm d_pwm AW_mode\n"
     "  flags    AW Integration Manual AutoRef PWM (0 or 1; Simulation is always on)\n"
     "  commands Reset=1 Calibrate=1\n"
-    "Numbers use the point as decimal separator.\n";
+    "Numbers on the command line use the point as decimal separator; the parameter\n"
+    "file may use a point or a comma (as the desktop that saved it), not both.\n";
 
 namespace {
 

@@ -47,7 +47,7 @@ struct SimEntries {
 // Applies one name=value; returns an empty text or the message for the user.
 std::string ApplySimSetting(ControllerState& s, SimEntries& entries, const SimSetting& setting);
 
-// Loads a parameter file (point as decimal separator) as the window's
+// Loads a parameter file (a decimal point or a comma) as the window's
 // "Load Pars" does right after start-up, with simulation kept on whatever the
 // file says; the entries follow the loaded values. Returns an empty text or
 // the message for the user; a file without a single known key loads (as in

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "files/FileMessages.h"
+#include "files/FileSeparator.h"
 #include "files/TextFile.h"
 
 namespace pidlab {
@@ -15,6 +16,7 @@ const char* const kStepInfoUsage =
     "ITAE and the control effort (total variation of u). FILE is a data log (7 or\n"
     "10 numbers a line) or a step test file (3); a log whose reference never changes\n"
     "and a step test file are judged as one step test, against the final value.\n"
+    "The file may use a decimal point or a decimal comma, but only one of them.\n"
     "With -, the simulated run of the other arguments is judged instead of printed.\n"
     "  --band P   settling band +-P % of the step (default 2)\n"
     "Exit status: 0 done, 1 no step to judge, 2 a bad argument or an unreadable file.\n";
@@ -108,13 +110,15 @@ StepInfoOutcome StepInfoOfLog(const DataLogColumns& log, const MetricsOptions& o
 }
 
 StepInfoOutcome StepInfoOfText(std::string_view text, const MetricsOptions& o) {
+  const Parsed<char> sep = FileDecimalSeparator(text, kSep);
+  if (!sep) return {2, {}, {sep.message}};
   if (FirstLineCount(text) == 3) {
     // A step test file: t y u, three numbers an entry.
     DataLogColumns log;
     TextTokens tokens(text);
     std::vector<double> v;
     for (auto token = tokens.Next(); token; token = tokens.Next()) {
-      const Parsed<double> p = ParseReal(*token, kSep);
+      const Parsed<double> p = ParseReal(*token, *sep.value);
       if (!p) return {2, {}, {p.message}};
       v.push_back(*p.value);
     }
@@ -129,7 +133,7 @@ StepInfoOutcome StepInfoOfText(std::string_view text, const MetricsOptions& o) {
     if (!any) r.exit_code = 1;
     return r;
   }
-  const Parsed<DataLogColumns> log = ReadDataLog(text);
+  const Parsed<DataLogColumns> log = ReadDataLog(text, *sep.value);
   if (!log) return {2, {}, {log.message}};
   return StepInfoOfLog(*log.value, o);
 }

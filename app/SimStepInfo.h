@@ -44,7 +44,8 @@ struct StepInfoOutcome {
 // changes (a step test recorded in manual mode) is judged as one step test.
 StepInfoOutcome StepInfoOfLog(const DataLogColumns& log, const MetricsOptions& o);
 
-// The blocks of a text: a data log or a step test file (point separator).
+// The blocks of a text: a data log or a step test file, with the decimal
+// separator the text uses (a point or a comma, not both).
 StepInfoOutcome StepInfoOfText(std::string_view text, const MetricsOptions& o);
 
 // Reads the file (bounded by kDataLogMaxBytes) or runs the simulation.

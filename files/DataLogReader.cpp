@@ -11,7 +11,7 @@ bool IsBlank(char c) {
 
 }  // namespace
 
-std::string AppendDataLogLine(std::string_view line, DataLogColumns& into) {
+std::string AppendDataLogLine(std::string_view line, DataLogColumns& into, char decimal_sep) {
   double v[10];
   int n = 0;
   size_t i = 0;
@@ -23,7 +23,7 @@ std::string AppendDataLogLine(std::string_view line, DataLogColumns& into) {
     const std::string_view token = line.substr(i, j - i);
     i = j;
     if (n == 10) return "more than 10 numbers; a data log line has 7 or 10";
-    const Parsed<double> p = ParseReal(token, '.');
+    const Parsed<double> p = ParseReal(token, decimal_sep);
     if (!p) return p.message;
     if (!std::isfinite(*p.value)) return "'" + std::string(token) + "' is not a finite number";
     v[n++] = *p.value;
@@ -44,7 +44,7 @@ std::string AppendDataLogLine(std::string_view line, DataLogColumns& into) {
   return {};
 }
 
-Parsed<DataLogColumns> ReadDataLog(std::string_view text) {
+Parsed<DataLogColumns> ReadDataLog(std::string_view text, char decimal_sep) {
   if (text.size() > kDataLogMaxBytes) {
     return {std::nullopt, kDataLogTooLargeMessage};
   }
@@ -55,7 +55,7 @@ Parsed<DataLogColumns> ReadDataLog(std::string_view text) {
     size_t end = text.find('\n', pos);
     if (end == std::string_view::npos) end = text.size();
     ++line_no;
-    if (std::string msg = AppendDataLogLine(text.substr(pos, end - pos), log); !msg.empty()) {
+    if (std::string msg = AppendDataLogLine(text.substr(pos, end - pos), log, decimal_sep); !msg.empty()) {
       return {std::nullopt, "line " + std::to_string(line_no) + ": " + msg};
     }
     pos = end + 1;

@@ -1,9 +1,10 @@
 #pragma once
 // Reading a data log back: the text that "Start/Stop Log" writes, one sample
 // a line with 7 numbers (t y_f u x ref y_d u_pwm) or 10 (t y_f u x ref y_d
-// xad3 xad4 xad5 u_pwm), separated by blanks, always with the point. The
-// reader takes the whole text, so it is bounded; it is a pure function of the
-// text.
+// xad3 xad4 xad5 u_pwm), separated by blanks, with the point (a log passed
+// through a spreadsheet on a comma desktop comes back with commas: the caller
+// may give the separator FileDecimalSeparator finds). The reader takes the
+// whole text, so it is bounded; it is a pure function of the text.
 
 #include <cstddef>
 #include <string>
@@ -32,10 +33,10 @@ struct DataLogColumns {
 // allowed) and appends its numbers. A blank line appends nothing. Returns an
 // empty text or the message: a number that does not parse or is not finite,
 // a count other than 7 or 10, or one that differs from the lines before.
-std::string AppendDataLogLine(std::string_view line, DataLogColumns& into);
+std::string AppendDataLogLine(std::string_view line, DataLogColumns& into, char decimal_sep = '.');
 
 // The whole text. Refused: more than kDataLogMaxBytes, no line with numbers,
 // and every message of AppendDataLogLine prefixed with "line N: ".
-Parsed<DataLogColumns> ReadDataLog(std::string_view text);
+Parsed<DataLogColumns> ReadDataLog(std::string_view text, char decimal_sep = '.');
 
 }  // namespace pidlab

@@ -10,6 +10,7 @@
 #include "engine/ProcessModel.h"
 #include "engine/SettingRules.h"
 #include "files/FileMessages.h"
+#include "files/FileSeparator.h"
 #include "files/TextFile.h"
 
 namespace pidlab {
@@ -172,6 +173,13 @@ ParameterLoadResult LoadParameterFile(ControllerState& s, const std::string& pat
 }
 
 ParameterLoadResult ApplyParameterText(ControllerState& s, std::string_view text, char decimal_sep) {
+  const Parsed<char> sep = FileDecimalSeparator(text, decimal_sep);
+  if (!sep) {
+    ParameterLoadResult mixed;
+    mixed.status = ParameterLoadStatus::MixedSeparators;
+    mixed.message = sep.message;
+    return mixed;
+  }
   int known_keys = 0;
   TextTokens tokens(text);
   for (;;) {
@@ -182,7 +190,7 @@ ParameterLoadResult ApplyParameterText(ControllerState& s, std::string_view text
     const KeyRule* k = FindKey(*key);
     if (!k) continue;
     ++known_keys;
-    if (auto failed = ApplyPair(s, *k, *value, decimal_sep)) {
+    if (auto failed = ApplyPair(s, *k, *value, *sep.value)) {
       failed->known_keys = known_keys;
       return std::move(*failed);
     }

@@ -2,7 +2,8 @@
 // The parameter file: 21 key/value pairs of ControllerState in a fixed order,
 // one pair a line ("K 2"). The writer uses the system's number text with the
 // operator's decimal separator; the reader pairs white-space separated tokens
-// in order, so line breaks carry no meaning to it.
+// in order, so line breaks carry no meaning to it, and takes the separator
+// from the file, so that a set saved on a desktop with the other one loads.
 //
 // Loading from the window ("Load Pars"), in this order:
 //   const SwitchesBefore before = SwitchesOf(state);   // or the boxes' states
@@ -31,10 +32,11 @@ namespace pidlab {
 std::string SaveParameterFile(const ControllerState& s, const std::string& path, char decimal_sep);
 
 enum class ParameterLoadStatus {
-  Loaded,      // every pair applied, dead time split, model discretised, t = t_plot = 0
-  CannotOpen,  // missing, unreadable or not a file: the state is unchanged
-  TooLarge,    // more than 1 MiB (kMaxTextFileBytes): refused unread, the state is unchanged
-  NotANumber,  // a value failed to convert: pairs before it stay applied, none after
+  Loaded,           // every pair applied, dead time split, model discretised, t = t_plot = 0
+  CannotOpen,       // missing, unreadable or not a file: the state is unchanged
+  TooLarge,         // more than 1 MiB (kMaxTextFileBytes): refused unread, the state is unchanged
+  NotANumber,       // a value failed to convert: pairs before it stay applied, none after
+  MixedSeparators,  // decimal points and commas both: refused unread, the state is unchanged
 };
 
 enum class ExpectedNumber { Real, Integer };
@@ -45,7 +47,8 @@ struct ParameterLoadResult {
   std::string text;  // NotANumber: its value text, whole
   ExpectedNumber expected = ExpectedNumber::Real;
   // Empty when loaded; else the message box text: kFileNotOpenedMessage,
-  // kFileTooLargeMessage, or the conversion message ("'x' is not a valid integer value").
+  // kFileTooLargeMessage, the conversion message ("'x' is not a valid integer
+  // value"), or the line that mixes the separators (FileDecimalSeparator).
   std::string message;
   // Pairs with a known key that were read (up to the failing one); 0 for a
   // file that is almost certainly not a parameter set.
@@ -54,7 +57,10 @@ struct ParameterLoadResult {
 };
 
 // Reads path (opened for reading only, so a write-protected set loads; more
-// than 1 MiB is refused unread) and applies its pairs in order:
+// than 1 MiB is refused unread) and applies its pairs in order. The values are
+// read with the file's own decimal separator (FileDecimalSeparator, with
+// decimal_sep for a file of whole numbers); a file that mixes points and
+// commas is refused before any pair is applied.
 //   K, Ti      through SetK / SetTi: the integral part K*I_state/Ti keeps its value
 //   h          max(0.001, v), then To = max(To, h) with the To held at that moment
 //   ref_per    the real value truncated toward zero

@@ -1,6 +1,7 @@
 #include "tuning/ResponseMetrics.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "engine/NumberText.h"
@@ -41,6 +42,38 @@ std::string Num(double v, char sep) {
   return FigureText(v, sep);
 }
 
+// Significant digits of levels and times; the rule table and the integrals keep 4.
+constexpr int kLevelDigits = 6;
+
+// v rounded to `digits` significant digits, as a double that FormatReal then
+// writes with exactly those digits (its 15 drop the trailing zeros).
+double RoundSignificant(double v, int digits) {
+  char buf[64];
+  const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, digits - 1);
+  double rounded = v;
+  std::from_chars(buf, res.ptr, rounded);
+  return rounded;
+}
+
+// v rounded to `decimals` decimal places; |v| below 1e15 (FormatReal's fixed range).
+double RoundDecimals(double v, int decimals) {
+  char buf[64];
+  const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+  double rounded = v;
+  if (res.ec == std::errc()) std::from_chars(buf, res.ptr, rounded);
+  return rounded;
+}
+
+// The smallest positive time between two neighbouring samples of [from, end).
+double SmallestSpacing(std::span<const double> t, size_t from, size_t end) {
+  double spacing = 0;
+  for (size_t i = from + 1; i < end; ++i) {
+    const double dt = t[i] - t[i - 1];
+    if (dt > 0 && (spacing == 0 || dt < spacing)) spacing = dt;
+  }
+  return spacing;
+}
+
 }  // namespace
 
 StepMetrics WindowMetrics(const ResponseRecord& r, size_t begin, size_t end, std::optional<double> target,
@@ -56,6 +89,7 @@ StepMetrics WindowMetrics(const ResponseRecord& r, size_t begin, size_t end, std
   }
   m.t_step = r.t[begin];
   m.window = r.t[end - 1] - m.t_step;
+  m.spacing = SmallestSpacing(r.t, begin > 0 ? begin - 1 : begin, end);
   if (!r.ref.empty()) {
     m.ref_before = r.ref[begin > 0 ? begin - 1 : begin];
     m.ref_after = r.ref[begin];
@@ -150,16 +184,35 @@ std::string FigureText(double v, char decimal_sep) {
   return std::isfinite(v) ? FormatGeneral(v, 4, decimal_sep) : "out of range";
 }
 
+std::string LevelText(double v, char decimal_sep) {
+  return std::isfinite(v) ? FormatReal(RoundSignificant(v, kLevelDigits), decimal_sep) : "out of range";
+}
+
+std::string TimeText(double v, double spacing, char decimal_sep) {
+  if (!std::isfinite(v)) return "out of range";
+  double shown = RoundSignificant(v, kLevelDigits);
+  if (spacing > 0 && v != 0 && std::abs(v) < 1e15) {
+    // Decimals that show half the spacing (a tolerance keeps 0.2 s at one
+    // decimal despite log10's rounding), against those of 6 significant digits.
+    const int needed = std::clamp(static_cast<int>(std::ceil(-std::log10(spacing / 2) - 1e-9)), 0, 15);
+    const int have = kLevelDigits - 1 - static_cast<int>(std::floor(std::log10(std::abs(v))));
+    if (needed > have) shown = RoundDecimals(v, needed);
+  }
+  return FormatReal(shown, decimal_sep);
+}
+
 std::string PercentText(double v, char decimal_sep) {
   return std::isfinite(v) ? FormatFixed(v, 7, 2, decimal_sep) : "out of range";
 }
 
 std::string FormatStepMetrics(const StepMetrics& m, int number, char sep, const MetricsOptions& o) {
-  std::string text = "step " + std::to_string(number) + " at t = " + Num(m.t_step, sep) + " s";
+  const auto level = [sep](double v) { return LevelText(v, sep); };
+  const auto secs = [&m, sep](double v) { return TimeText(v, m.spacing, sep); };
+  std::string text = "step " + std::to_string(number) + " at t = " + secs(m.t_step) + " s";
   if (m.open_loop) {
     text += " (step test: judged against the final value)";
   } else {
-    text += ": ref " + Num(m.ref_before, sep) + " -> " + Num(m.ref_after, sep);
+    text += ": ref " + level(m.ref_before) + " -> " + level(m.ref_after);
   }
   text += "\n";
   if (!m.refusal.empty()) return text + "  " + m.refusal + "\n";
@@ -170,15 +223,15 @@ std::string FormatStepMetrics(const StepMetrics& m, int number, char sep, const 
     text += l + value + "\n";
   };
   auto pct = [&](double fraction) { return Num(100 * fraction, sep); };
-  line("window", Num(m.window, sep) + " s, " + std::to_string(m.end - m.begin) + " samples");
-  line("y0, target", Num(m.y0, sep) + " V, " + Num(m.target, sep) + " V (step " + Num(m.step, sep) + " V)");
+  line("window", secs(m.window) + " s, " + std::to_string(m.end - m.begin) + " samples");
+  line("y0, target", level(m.y0) + " V, " + level(m.target) + " V (step " + level(m.step) + " V)");
   line(("rise time " + pct(o.rise_low) + "-" + pct(o.rise_high) + " %").c_str(),
-       m.rise_time ? Num(*m.rise_time, sep) + " s" : "not reached");
-  line("peak", Num(m.peak, sep) + " V at " + Num(m.peak_time, sep) + " s");
+       m.rise_time ? secs(*m.rise_time) + " s" : "not reached");
+  line("peak", level(m.peak) + " V at " + secs(m.peak_time) + " s");
   line("overshoot", PercentText(m.overshoot, sep) + " %");
   line("undershoot", PercentText(m.undershoot, sep) + " %");
   line(("settling time +-" + pct(o.settling_band) + " %").c_str(),
-       m.settling_time ? Num(*m.settling_time, sep) + " s" : "not settled");
+       m.settling_time ? secs(*m.settling_time) + " s" : "not settled");
   line("steady-state error", m.steady_state_error ? Num(*m.steady_state_error, sep) + " V" : "no reference");
   line("IAE", Num(m.iae, sep) + " V s");
   line("ISE", Num(m.ise, sep) + " V^2 s");

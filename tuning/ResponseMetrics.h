@@ -46,6 +46,7 @@ struct StepMetrics {
   size_t end = 0;          // one past the window's last sample
   double t_step = 0;       // time of the step, s
   double window = 0;       // length of the window, s
+  double spacing = 0;      // smallest time between two samples of the window, s (0: none)
   double ref_before = 0;   // reference before and after the step (closed loop), V
   double ref_after = 0;
 
@@ -100,15 +101,23 @@ std::vector<StepMetrics> ReferenceStepMetrics(const ResponseRecord& r, const Met
 StepMetrics StepTestMetrics(const ResponseRecord& r, const MetricsOptions& o = {});
 
 // The block of text for one window, numbered from 1: a heading, then one
-// figure a line, or the refusal. Numbers with 4 significant digits and the
-// decimal separator given; a figure without a value is a word ("not reached",
-// "not settled"), never a non-finite number.
+// figure a line, or the refusal, with the decimal separator given. Levels and
+// times with LevelText and TimeText, the other figures with FigureText; a
+// figure without a value is a word ("not reached", "not settled"), never a
+// non-finite number.
 std::string FormatStepMetrics(const StepMetrics& m, int number, char decimal_sep,
                               const MetricsOptions& o = {});
 
 // A number of the figures: 4 significant digits, or "out of range" if it is
 // not finite (which finite input never gives, but a text never says nan).
 std::string FigureText(double v, char decimal_sep);
+// A level in V: 6 significant digits, so that an excursion of 0.1 % of the
+// level still shows in two digits ("1.00104", not "1.001").
+std::string LevelText(double v, char decimal_sep);
+// A time in s: 6 significant digits, and more decimals where the samples'
+// spacing needs them to show half a sample (1234.55 s at h = 0.1 s), so that
+// a step between two samples is not rounded onto one of them.
+std::string TimeText(double v, double spacing, char decimal_sep);
 // A percentage: two decimals, so that rounding noise reads as 0.00.
 std::string PercentText(double v, char decimal_sep);
 

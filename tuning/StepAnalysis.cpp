@@ -44,9 +44,8 @@ bool LevelUsable(double lev) {
   return lev > 0 && lev < 1;
 }
 
-}  // namespace
-
-StepModel AnalyseStepTest(std::span<const StepTestSample> record, int sign, double lev1, double lev2,
+// The two-level method on a record whose entry 0 is the last one before the step.
+StepModel AnalyseFromStep(std::span<const StepTestSample> record, int sign, double lev1, double lev2,
                           double c_h, double h) {
   if (record.size() < 3) return Refused(AnalysisRefusal("Too few", "entries:", "3 needed", "    "));
   if (!LevelUsable(lev1)) return Refused(AnalysisRefusal("lev1 must", "be above 0", "and below", "1"));
@@ -91,6 +90,30 @@ StepModel AnalyseStepTest(std::span<const StepTestSample> record, int sign, doub
     return Refused(AnalysisRefusal("Numbers", "out of", "range:", "no model"));
   }
   m.ok = true;
+  return m;
+}
+
+}  // namespace
+
+size_t StepStart(std::span<const StepTestSample> record) {
+  for (size_t i = 1; i < record.size(); ++i) {
+    if (record[i].u != record[0].u) return i - 1;
+  }
+  return 0;
+}
+
+std::string StepFoundNote(const StepModel& m, char decimal_sep) {
+  if (m.first == 0) return {};
+  return "step found at t = " + FormatReal(m.t_step, decimal_sep) + " s; " + std::to_string(m.first) +
+         (m.first == 1 ? " sample" : " samples") + " before it ignored";
+}
+
+StepModel AnalyseStepTest(std::span<const StepTestSample> record, int sign, double lev1, double lev2,
+                          double c_h, double h) {
+  const size_t first = StepStart(record);
+  StepModel m = AnalyseFromStep(record.subspan(first), sign, lev1, lev2, c_h, h);
+  m.first = first;
+  if (first + 1 < record.size()) m.t_step = record[first + 1].t;
   return m;
 }
 

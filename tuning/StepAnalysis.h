@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <span>
+#include <string>
 
 #include "engine/ControllerState.h"
 #include "tuning/StepTestBox.h"
@@ -20,11 +21,29 @@ struct StepModel {
   double T = 0;     // s
   double T63 = 0;   // s from the start to 63 % of the change; shown, not kept
   StepBox box;      // the refusal when !ok
+  // Where the analysed part of the record begins (StepStart): the entries
+  // before it were ignored. t_step is the time of the step, the first entry
+  // whose u differs; both are set also when the model is refused.
+  size_t first = 0;
+  double t_step = 0;
 };
 
+// Where the analysis of a record starts: the last entry before the first
+// change of u, the step. A record that "Start steptest" took, or a file that
+// "Save ST" wrote, begins there (entry 0 holds u before the step, entry 1 the
+// first one after it), so it is analysed whole; a response recorded elsewhere
+// may hold samples before the step, which would otherwise count as dead time.
+// 0 when u never changes.
+size_t StepStart(std::span<const StepTestSample> record);
+
+// "step found at t = 2 s; 19 samples before it ignored", or an empty text when
+// the analysis started at entry 0. Times in FormatReal with decimal_sep.
+std::string StepFoundNote(const StepModel& m, char decimal_sep);
+
 // The pure computation on the valid entries (record.size() is st_n, the last
-// entry has index n = st_n - 1). sign is the sign of the step (+1, -1 or 0)
-// and orients the level searches; h is the sampling period in force, s.
+// entry has index n = st_n - 1), from StepStart on: entry 0 below is the entry
+// there. sign is the sign of the step (+1, -1 or 0) and orients the level
+// searches; h is the sampling period in force, s.
 //
 // Levels are fractions strictly between 0 and 1 and must differ. Start and end
 // values and crossing times are means of three entries, so a model needs at

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/NumberText.h"
+#include "files/FileSeparator.h"
 #include "files/TextFile.h"
 
 namespace pidlab {
@@ -60,8 +61,15 @@ StepTestLoad LoadStepTestFile(const std::string& path, ControllerState& s, char 
   return r;
 }
 
-StepTestLoad LoadStepTestText(std::string_view text, ControllerState& s, char decimal_sep) {
+StepTestLoad LoadStepTestText(std::string_view text, ControllerState& s, char operator_sep) {
   StepTestLoad r;
+  const Parsed<char> sep = FileDecimalSeparator(text, operator_sep);
+  if (!sep) {
+    r.status = StepTestLoad::Status::MixedSeparators;
+    r.message = sep.message;
+    return r;
+  }
+  const char decimal_sep = *sep.value;
   TextTokens tokens(text);
   s.st_n = 0;
   std::string_view token[3];

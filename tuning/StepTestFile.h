@@ -2,7 +2,8 @@
 // The step test file: plain text, one record entry a line, "t y u " and the
 // platform's line end, each number in FormatReal with the operator's decimal
 // separator. Reading takes white-space separated tokens three at a time, so
-// the line structure plays no part.
+// the line structure plays no part, with the file's own decimal separator, so
+// that a record saved on a desktop with the other one loads.
 
 #include <span>
 #include <string>
@@ -30,11 +31,12 @@ std::string SaveStepTestFile(const std::string& path, std::span<const StepTestSa
 
 struct StepTestLoad {
   enum class Status {
-    Loaded,     // the record holds the file's entries; run the stop-and-analyse operation
-    NotOpened,  // message is kFileNotOpenedMessage; the record is unchanged
-    TooLarge,   // more than 1 MiB: message is kFileTooLargeMessage; the record is unchanged
-    Failed,     // a token is not a number (ParseReal's message): the entries
-                // converted before it are the record, no analysis
+    Loaded,           // the record holds the file's entries; run the stop-and-analyse operation
+    NotOpened,        // message is kFileNotOpenedMessage; the record is unchanged
+    TooLarge,         // more than 1 MiB: message is kFileTooLargeMessage; the record is unchanged
+    Failed,           // a token is not a number (ParseReal's message): the entries
+                      // converted before it are the record, no analysis
+    MixedSeparators,  // decimal points and commas both: the line is named, the record is unchanged
   };
   Status status = Status::Loaded;
   std::string message;
@@ -43,6 +45,8 @@ struct StepTestLoad {
 
 // "Load ST" after the dialog. The file is opened for reading only and read
 // whole before the record is touched; more than 1 MiB is refused unread. The
+// numbers are read with the file's separator (FileDecimalSeparator, with
+// decimal_sep for a file of whole numbers). The
 // record (st_data, st_n) is replaced by the file's entries, at most the first
 // 10000; a last group of one or two tokens is ignored. Nothing else in the
 // state changes: a running test keeps running until the analysis stops it.

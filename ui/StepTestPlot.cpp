@@ -51,14 +51,15 @@ StepTestPicture MakeStepTestPicture(const ControllerState& s) {
   p.recording = s.st_running;
   const int sign = s.step > 0 ? 1 : s.step < 0 ? -1 : 0;
   p.model = AnalyseStepTest(p.record, sign, s.lev1, s.lev2, s.c_h, s.h);
-  if (p.record.size() >= 3) {
+  const size_t f = p.model.first;  // the entries before the step are drawn but not analysed
+  if (p.record.size() >= f + 3) {
     const auto& r = p.record;
     const size_t last = r.size() - 1;
     // As the analysis takes them: means of three entries.
-    p.t0 = (r[0].t + r[1].t + r[2].t) / 3;
-    p.y0 = (r[0].y + r[1].y + r[2].y) / 3;
+    p.t0 = (r[f].t + r[f + 1].t + r[f + 2].t) / 3;
+    p.y0 = (r[f].y + r[f + 1].y + r[f + 2].y) / 3;
     p.y_end = (r[last].y + r[last - 1].y + r[last - 2].y) / 3;
-    p.du = r[last].u - r[0].u;
+    p.du = r[last].u - r[f].u;
   }
   if (p.model.ok) {
     // The level crossings that gave T and L (the analysis' relations, solved for them).
@@ -89,6 +90,8 @@ void PaintStepTestPicture(QPainter& painter, const QRectF& area, const StepTestP
   } else if (!p.record.empty()) {
     title += ": no model (" + QString::fromStdString(m.box.Joined()) + ")";
   }
+  if (const std::string note = StepFoundNote(m, sep); !note.empty())
+    title += "; " + QString::fromStdString(note);
   if (p.recording) title += m.ok ? ", provisional (recording)" : " (recording)";
   g.setPen(Qt::black);
   g.drawText(QRectF(area.left(), area.top() + 4, area.width(), fm.height() + 4), Qt::AlignHCenter, title);

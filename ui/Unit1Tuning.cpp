@@ -13,6 +13,7 @@
 #include "tuning/StepTestBox.h"
 #include "tuning/StepTestFile.h"
 #include "tuning/TuningRule.h"
+#include "ui/Tooltips.h"
 #include "ui/Unit1.h"
 
 using namespace pidlab;
@@ -42,6 +43,18 @@ void ShowStepBox(QPlainTextEdit* memo, const StepBox& box) {
   QStringList lines;
   for (const std::string& line : box.lines) lines << QString::fromStdString(line);
   memo->setPlainText(lines.join('\n'));
+}
+
+// The box keeps its four short lines; that the analysis found the step inside
+// the record, and ignored what came before it, is said in the box's tooltip
+// (and in the picture's title), after the box's own explanation.
+void ShowStepNote(QPlainTextEdit* memo, const std::string& note) {
+  QString tip;
+  for (const Tooltip& t : Tooltips()) {
+    if (t.control == "Memo1") tip = QString::fromUtf8(t.text.data(), static_cast<qsizetype>(t.text.size()));
+  }
+  if (!note.empty()) tip += "\n" + QString::fromStdString(note);
+  memo->setToolTip(tip);
 }
 
 // A proposal is written, never applied; a refusal only explains itself in
@@ -112,6 +125,7 @@ void TForm1::StopTestButtonClick() {
   const StepModel m = StopAndAnalyse(s, *lev1, *lev2, c_h, decimal_sep_);
   if (!c_h) return;
   ShowStepBox(Memo1, m.box);
+  ShowStepNote(Memo1, StepFoundNote(m, decimal_sep_));
   if (m.ok) ProposeTuning();
 }
 

@@ -19,7 +19,7 @@ file(WRITE "${record}" "${text}")
 
 execute_process(COMMAND ${SIM} --analyse ${record} c_h=0
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT rc EQUAL 0 OR NOT out MATCHES "^k0=1\nL=[^\n]+\nT=[^\n]+\nT63=[^\n]+\nK=[^\n]+\nTi=[^\n]+\nTd=[^\n]+\n$")
+if(NOT rc EQUAL 0 OR NOT out MATCHES "^assumed: h = 0.1 s, N = 10, c_h = 0, lev1 = 0.3, lev2 = 0.8\nk0=1\nL=[^\n]+\nT=[^\n]+\nT63=[^\n]+\nK=[^\n]+\nTi=[^\n]+\nTd=[^\n]+\n$")
   file(REMOVE "${record}")
   message(FATAL_ERROR "unexpected analysis (${rc}): ${err}\n${out}")
 endif()

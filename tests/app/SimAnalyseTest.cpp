@@ -55,7 +55,10 @@ TEST_F(SimAnalyseTest, PrintsTheBoxLinesAndTheProposal) {
   const AnalyseOutcome r = Run({"--analyse", record_});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_TRUE(r.notes.empty());
-  EXPECT_EQ(r.out.substr(0, r.out.find("K=")), "k0=2\nL=1.055\nT=1.996\nT63=2.867\n");
+  // What the model depends on beside the file, then the box lines.
+  EXPECT_EQ(
+      r.out.substr(0, r.out.find("K=")),
+      "assumed: h = 0.1 s, N = 10, c_h = 1, lev1 = 0.3, lev2 = 0.8\nk0=2\nL=1.055\nT=1.996\nT63=2.867\n");
   // The tuning rule, mode 0, c_K 0.4, sig 0.5, a_load 0, on k0 2, L 1.05489, T 1.99559.
   EXPECT_NEAR(Printed(r.out, "K"), 0.627061057, 1e-8);
   EXPECT_NEAR(Printed(r.out, "Ti"), 2.180961763, 1e-8);
@@ -86,6 +89,8 @@ TEST_F(SimAnalyseTest, SettingsReachTheAnalysisAndTheRule) {
   const AnalyseOutcome base = Run({"--analyse", record_});
   const AnalyseOutcome other_h = Run({"--analyse", record_, "h=0.3", "c_h=2"});
   EXPECT_NE(other_h.out.find("\nL=1.555\n"), std::string::npos) << other_h.out;  // + 2 * 0.3 - 0.1
+  EXPECT_EQ(other_h.out.rfind("assumed: h = 0.3 s, N = 10, c_h = 2, lev1 = 0.3, lev2 = 0.8\n", 0), 0u)
+      << other_h.out;
 
   const AnalyseOutcome auto_a = Run({"auto_a_load=1", "--analyse", record_});
   EXPECT_NEAR(Printed(auto_a.out, "Ti"), 2.035771665, 1e-8);
@@ -98,7 +103,7 @@ TEST_F(SimAnalyseTest, SettingsReachTheAnalysisAndTheRule) {
 
   // Levels change T and L, never k0; the step's sign orients the search.
   const AnalyseOutcome levels = Run({"--analyse", record_, "lev1=0.2", "lev2=0.9"});
-  EXPECT_EQ(levels.out.substr(0, 5), "k0=2\n");
+  EXPECT_NE(levels.out.find("lev1 = 0.2, lev2 = 0.9\nk0=2\n"), std::string::npos) << levels.out;
   EXPECT_EQ(levels.exit_code, 0);
   const AnalyseOutcome down = Run({"--analyse", record_, "step=-1"});
   EXPECT_EQ(down.exit_code, 1);
@@ -118,7 +123,12 @@ TEST_F(SimAnalyseTest, DegenerateRecordsAndFilesFailClearly) {
        1,
        "Too few entries: 3 needed",
        ""},
-      {"empty file", {"--analyse", Write("empty.txt", "")}, 1, "Must Start steptest first!", ""},
+      {"empty file", {"--analyse", Write("empty.txt", "")}, 1, "the file holds no step-test samples", ""},
+      {"no whole entry",
+       {"--analyse", Write("two.txt", "0 1\n")},
+       1,
+       "the file holds no step-test samples",
+       ""},
       {"equal levels", {"--analyse", record_, "lev1=0.5", "lev2=0.5"}, 1, "lev1 and lev2 must differ", ""},
       {"level of 1", {"--analyse", record_, "lev2=1"}, 1, "lev2 must be above 0 and below 1", ""},
       {"step 0", {"--analyse", record_, "step=0"}, 1, "step is 0: no direction", ""},
@@ -126,12 +136,22 @@ TEST_F(SimAnalyseTest, DegenerateRecordsAndFilesFailClearly) {
        {"--analyse", record_, "c_K=0"},
        1,
        "Loop gain is 0: check c_K",
-       "k0=2\nL=1.055\nT=1.996\nT63=2.867\n"},
+       "assumed: h = 0.1 s, N = 10, c_h = 1, lev1 = 0.3, lev2 = 0.8\nk0=2\nL=1.055\nT=1.996\nT63=2.867\n"},
       {"missing file", {"--analyse", scratch_.Path("none.txt")}, 2, "The file could not be opened", ""},
       {"bad number",
-       {"--analyse", Write("bad.txt", "0 0 0\n1 1,5 1\n")},
+       {"--analyse", Write("bad.txt", "0 0 0\n1 x 1\n")},
        2,
-       "'1,5' is not a valid floating point value",
+       "'x' is not a valid floating point value",
+       ""},
+      {"points and commas",
+       {"--analyse", Write("mixed.txt", "0 0.5 0\n1 1,5 1\n")},
+       2,
+       "line 2: '1,5' has a decimal comma, but line 1 has a decimal point ('0.5'); a file uses one",
+       ""},
+      {"samples before the step, then no model",
+       {"--analyse", Write("before.txt", "0 0 0\n0.1 0 0\n0.2 0 0\n0.3 1 1\n")},
+       1,
+       "Too few entries: 3 needed (step found at t = 0.3 s; 2 samples before it ignored)",
        ""},
   };
   for (const Case& c : cases) {
@@ -156,7 +176,32 @@ TEST_F(SimAnalyseTest, LongFilesAreAnalysedWithANote) {
   EXPECT_EQ(r.exit_code, 0);
   ASSERT_EQ(r.notes.size(), 1u);
   EXPECT_EQ(r.notes[0], path + ": " + kStepTestLeftOutMessage);
-  EXPECT_EQ(r.out.substr(0, 5), "k0=1\n");
+  // u steps at entry 40: the 39 entries before the last one before it are not dead time.
+  EXPECT_NE(r.out.find("\nstep found at t = 40 s; 39 samples before it ignored\nk0=1\n"), std::string::npos)
+      << r.out;
+}
+
+TEST_F(SimAnalyseTest, FilesFromACommaDesktopAndWithSamplesBeforeTheStep) {
+  // The record of SetUp as a desktop with the decimal comma saves it.
+  std::string comma = scratch_.Read(record_);
+  std::replace(comma.begin(), comma.end(), '.', ',');
+  const AnalyseOutcome point_run = Run({"--analyse", record_});
+  const AnalyseOutcome comma_run = Run({"--analyse", Write("comma.txt", comma)});
+  EXPECT_EQ(comma_run.exit_code, 0);
+  EXPECT_EQ(comma_run.out, point_run.out);
+
+  // Gain 2, dead time 1 s, time constant 5 s, with 20 samples at u = 0 before the step at t = 2 s.
+  std::string text;
+  for (int i = 0; i < 420; ++i) {
+    const double t = 0.1 * i;
+    const double y = t <= 3 ? 0 : 2 * (1 - std::exp(-(t - 3) / 5));
+    text += FormatReal(t, ',') + " " + FormatReal(y, ',') + (i < 20 ? " 0 \n" : " 1 \n");
+  }
+  const AnalyseOutcome r = Run({"--analyse", Write("before.txt", text)});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_NE(r.out.find("\nstep found at t = 2 s; 19 samples before it ignored\nk0=2\n"), std::string::npos)
+      << r.out;
+  EXPECT_NEAR(Printed(r.out, "L"), 1.1, 0.1);  // 1 s and the c_h h = 0.1 s the method adds, not 3
 }
 
 TEST(SimAnalyseArguments, BadArgumentsAndSettings) {

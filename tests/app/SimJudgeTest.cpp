@@ -81,6 +81,8 @@ TEST(SimStepInfo, TextsOfEveryKind) {
       "0.400  1.00000  2.00000  0.00000  0.100  0.0000  0.00  0.0  0.0  0.0",
   });
   const std::string step_test_file = "0 0 0 \n0 0 1 \n0.1 0.5 1 \n0.2 1 1 \n0.3 1 1 \n";
+  const std::string comma_step_test = "0 0 0 \n0 0 1 \n0,1 0,5 1 \n0,2 1 1 \n0,3 1 1 \n";
+  const std::string mixed = "0 0 0 \n0 0 1 \n0,1 0,5 1 \n0.2 1 1 \n";
   const std::string flat = Log({"0 1 1 1 1 1 1", "0.1 1 1 1 1 1 1", "0.2 1 1 1 1 1 1"});
   struct Case {
     const char* name;
@@ -94,6 +96,9 @@ TEST(SimStepInfo, TextsOfEveryKind) {
       {"a step of u in manual mode", manual_step, 0, 1,
        "the reference never changes: the record is judged as a step test"},
       {"a step test file", step_test_file, 0, 1, ""},
+      {"one from a comma desktop", comma_step_test, 0, 1, ""},
+      {"points and commas", mixed, 2, 0,
+       "line 4: '0.2' has a decimal point, but line 3 has a decimal comma ('0,1'); a file uses one"},
       {"nothing moves", flat, 1, 1, "the reference never changes: the record is judged as a step test"},
       {"a bad line", "0 1 2 3 4 5 6\n0 1\n", 2, 0, "line 2: 2 numbers; a data log line has 7 or 10"},
       {"an empty text", "", 2, 0, "the data log holds no lines with numbers"},
@@ -111,6 +116,7 @@ TEST(SimStepInfo, TextsOfEveryKind) {
     }
     ExpectNoNonFinite(r.out);
   }
+  EXPECT_EQ(StepInfoOfText(comma_step_test, {}).out, StepInfoOfText(step_test_file, {}).out);
   // The first step of the two: 0 -> 1 reached in 0.2 s; the second ends with the record.
   const std::string first = StepInfoOfText(two_steps, {}).out;
   EXPECT_EQ(first.substr(0, first.find('\n')), "step 1 at t = 0.1 s: ref 0 -> 1");
@@ -140,6 +146,19 @@ TEST(SimStepInfo, ARunIsJudgedAsItsLogWouldBe) {
   ScratchDir dir;
   const auto from_file = ParseStepInfoArguments({"--stepinfo", dir.Write("run.log", log)});
   EXPECT_EQ(RunStepInfo(*from_file.value).out, judged.out);
+}
+
+TEST(SimStepInfo, ASmallStepShowsItsOvershoot) {
+  // A reference step of 0.1 % of the level: its peak must read apart from the target.
+  const auto o = ParseStepInfoArguments(
+      {"--ticks", "600", "--seed", "1", "ref=1", "--at", "200", "ref=1.001", "--stepinfo", "-"});
+  ASSERT_TRUE(o) << o.message;
+  const StepInfoOutcome r = RunStepInfo(*o.value);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_NE(r.out.find("step 1 at t = 20 s: ref 1 -> 1.001\n"), std::string::npos) << r.out;
+  const size_t peak = r.out.find("  peak                  1.001");
+  ASSERT_NE(peak, std::string::npos) << r.out;
+  EXPECT_NE(r.out[peak + 29], ' ') << r.out;  // more digits than the target's 1.001
 }
 
 TEST(SimStepInfo, FilesThatCannotBeJudged) {

@@ -197,8 +197,11 @@ class SimParams : public ::testing::Test {
 
 TEST_F(SimParams, TheFileComesBeforeTheSettingsAndSimulationStaysOn) {
   const std::string file = Write("K 5\nTi 3\ntau 0.25\nsigma 0.1\nSimulation 0\n");
-  EXPECT_EQ(Lines({"--ticks", "100", "--seed", "3", "--params", file, "K=1.5"}),
-            Lines({"--ticks", "100", "--seed", "3", "K=1.5", "Ti=3", "tau=0.25", "sigma=0.1"}));
+  const auto expected = Lines({"--ticks", "100", "--seed", "3", "K=1.5", "Ti=3", "tau=0.25", "sigma=0.1"});
+  EXPECT_EQ(Lines({"--ticks", "100", "--seed", "3", "--params", file, "K=1.5"}), expected);
+  // The same set saved on a desktop with the decimal comma.
+  const std::string comma = scratch.Write("comma.txt", "K 5\nTi 3\ntau 0,25\nsigma 0,1\nSimulation 0\n");
+  EXPECT_EQ(Lines({"--ticks", "100", "--seed", "3", "--params", comma, "K=1.5"}), expected);
 }
 
 TEST_F(SimParams, AutoRefSwitchedOnLaterTakesTheLoadedSquareWave) {
@@ -217,6 +220,9 @@ TEST_F(SimParams, FailuresAreReportedAndNothingRuns) {
       {(dir / "missing.txt").string(), (dir / "missing.txt").string() + ": The file could not be opened"},
       {Write("K 2 Manual x K 3"),
        (dir / "pars.txt").string() + ", key Manual: 'x' is not a valid integer value"},
+      {scratch.Write("mixed.txt", "K 2,5\nTi 0.5\n"),
+       (dir / "mixed.txt").string() +
+           ": line 2: '0.5' has a decimal point, but line 1 has a decimal comma ('2,5'); a file uses one"},
   };
   for (const Case& c : cases) {
     auto o = ParseSimArguments({"--params", c.path});

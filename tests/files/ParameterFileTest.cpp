@@ -138,7 +138,24 @@ TEST_F(ParameterFile, RoundTripKeepsFifteenDigitsWithPointAndComma) {
     EXPECT_EQ(b->AutoRef, a.AutoRef);
     EXPECT_EQ(b->t_scale, a.t_scale);
     EXPECT_EQ(Saved(*b, sep), text);
+
+    // The same file on a desktop with the other separator: the file's own is read.
+    auto c = std::make_unique<ControllerState>();
+    ASSERT_TRUE(LoadParameterFile(*c, Write(text), sep == '.' ? ',' : '.')) << sep;
+    EXPECT_EQ(Saved(*c, sep), text);
   }
+}
+
+TEST_F(ParameterFile, AFileThatMixesPointsAndCommasIsRefusedUnread) {
+  auto s = std::make_unique<ControllerState>();
+  s->t = 9;
+  const ParameterLoadResult r = LoadParameterFile(*s, Write("K 2,5\nTi 3\nTd 0.5\n"), ',');
+  EXPECT_EQ(r.status, ParameterLoadStatus::MixedSeparators);
+  EXPECT_EQ(r.message,
+            "line 3: '0.5' has a decimal point, but line 1 has a decimal comma ('2,5'); a file uses one");
+  EXPECT_EQ(r.known_keys, 0);
+  EXPECT_EQ(s->K, 2);  // not even the pairs before the line are applied
+  EXPECT_EQ(s->t, 9);
 }
 
 TEST_F(ParameterFile, PerKeyRules) {
@@ -267,8 +284,9 @@ TEST_F(ParameterFile, AConversionFailureStopsTheLoadThere) {
     const char* message;
   } const cases[] = {
       {"K 3 Manual x Ti 5", "Manual", "x", ExpectedNumber::Integer, "'x' is not a valid integer value"},
-      // Written where the separator is the comma, read where it is the point.
-      {"K 3\nTd 0,5\nTi 5\n", "Td", "0,5", ExpectedNumber::Real, "'0,5' is not a valid floating point value"},
+      // A file of decimal commas (read as such on any desktop) with a value that is still no number.
+      {"K 3\nTd 0,5,5\nTi 5\n", "Td", "0,5,5", ExpectedNumber::Real,
+       "'0,5,5' is not a valid floating point value"},
       {"K 3 Ti 1e400", "Ti", "1e400", ExpectedNumber::Real, "'1e400' is not a valid floating point value"},
       {"K 3 ref_per 1.5.5", "ref_per", "1.5.5", ExpectedNumber::Real,
        "'1.5.5' is not a valid floating point value"},

@@ -1,7 +1,8 @@
 // Invariant: whatever a parameter file holds, loading it (as pidlab-sim does,
 // simulation on) and then running 200 sample ticks keeps every real of the
 // loop state finite, and every data-log line shows numbers only; a failed
-// load names its key and quotes its value.
+// load names its key and quotes its value, or names the line that mixes
+// decimal points and commas.
 
 #include <memory>
 #include <string>
@@ -61,6 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(r.message.empty());
     s->Simulation = true;
     ApplyLoadedSwitches(*s, before);
+  } else if (r.status == ParameterLoadStatus::MixedSeparators) {
+    FUZZ_CHECK(r.message.rfind("line ", 0) == 0);
+    SetSimulation(*s, true, CurrentProcessEntries(*s));
   } else {
     FUZZ_CHECK(r.status == ParameterLoadStatus::NotANumber);
     FUZZ_CHECK(!r.key.empty() && r.message.find("'" + r.text + "'") == 0);

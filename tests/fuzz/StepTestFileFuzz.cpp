@@ -1,5 +1,6 @@
 // Invariant: whatever a step test file holds, loading it gives at most 10000
-// finite entries or a message that quotes the bad token; the analysis, the
+// finite entries, a message that quotes the bad token or one that names the
+// line mixing decimal points and commas; the analysis, the
 // tuning rule in each of its modes, the classic rules, Approx2 and its pole
 // placement then show no text with "nan" or "inf", and every model or
 // proposal they accept is finite.
@@ -54,6 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int32_t i = 0; i < s->st_n; ++i) {
     const StepTestSample& e = s->st_data[i];
     FUZZ_CHECK(std::isfinite(e.t) && std::isfinite(e.y) && std::isfinite(e.u));
+  }
+  if (load.status == StepTestLoad::Status::MixedSeparators) {
+    FUZZ_CHECK(load.message.rfind("line ", 0) == 0);
+    return 0;
   }
   if (load.status != StepTestLoad::Status::Loaded) {
     FUZZ_CHECK(load.status == StepTestLoad::Status::Failed);

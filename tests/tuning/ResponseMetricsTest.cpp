@@ -278,3 +278,55 @@ TEST(ResponseMetrics, TheBandIsAParameter) {
 }
 
 }  // namespace
+
+namespace pidlab {
+namespace {
+
+TEST(ResponseMetrics, LevelsAndTimesShowATenthOfAPercentAndHalfASample) {
+  struct Case {
+    double v;
+    double spacing;  // < 0: a level
+    char sep;
+    const char* text;
+  } const cases[] = {
+      {1.00104, -1, '.', "1.00104"},  // 0.1 % above 1 V: not "1.001"
+      {2.5, -1, ',', "2,5"},
+      {-0.0012345678, -1, '.', "-0.00123457"},
+      {123456789, -1, '.', "123457000"},
+      {0.1 + 0.2, -1, '.', "0.3"},  // rounding noise stays hidden
+      {1234.5, 0.1, '.', "1234.5"},
+      {1234.55, 0.1, '.', "1234.55"},  // half a sample at h = 0.1 s
+      {12345.65, 0.1, ',', "12345,65"},
+      {12345.6, 1, '.', "12345.6"},
+      {3.3000000000000003, 0.2, '.', "3.3"},
+      {0, 0.1, '.', "0"},
+      {20.1, 0, '.', "20.1"},  // no spacing known: 6 digits
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.v);
+    EXPECT_EQ(c.spacing < 0 ? LevelText(c.v, c.sep) : TimeText(c.v, c.spacing, c.sep), c.text);
+  }
+  EXPECT_EQ(LevelText(NAN, '.'), "out of range");
+  EXPECT_EQ(TimeText(INFINITY, 0.1, '.'), "out of range");
+}
+
+TEST(ResponseMetrics, TheReportShowsASmallStepAndAStepBetweenWholeSeconds) {
+  // The reference 1 -> 1.001 at t = 1234.5 s (h = 0.1 s), y overshooting to 1.00104.
+  std::vector<double> t, y, u, ref;
+  for (int k = 0; k < 400; ++k) {
+    t.push_back(1220 + 0.1 * k);
+    const bool after = t.back() >= 1234.5 - 1e-9;
+    ref.push_back(after ? 1.001 : 1);
+    y.push_back(!after ? 1 : k < 150 ? 1.00104 : 1.001);
+    u.push_back(y.back());
+  }
+  const auto all = ReferenceStepMetrics({t, y, u, ref});
+  ASSERT_EQ(all.size(), 1u);
+  const std::string text = FormatStepMetrics(all[0], 1, '.');
+  EXPECT_NE(text.find("step 1 at t = 1234.5 s: ref 1 -> 1.001\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("peak                  1.00104 V"), std::string::npos) << text;
+  EXPECT_NE(text.find("1 V, 1.001 V (step 0.001 V)"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace pidlab

@@ -1,9 +1,11 @@
 // The two-level identification and the stop-and-analyse operation.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,59 @@ TEST(AnalyseStepTest, FollowsTheSignOfTheStep) {
   EXPECT_DOUBLE_EQ(down.T63, up.T63);
   // Looking for a rise in a falling response finds the levels at the start.
   ExpectRefusal(AnalyseStepTest(FirstOrderRecord(-1), 1, 0.3, 0.8, 1, 0.1), "lev1 met");
+}
+
+// A response recorded elsewhere: `before` samples at u = 0 from t = 0, the
+// step of u to 1 at t = 0.1 before, and the response of gain 2, dead time
+// 1 s and time constant 5 s to it, 40 s in all.
+std::vector<StepTestSample> RecordWithSamplesBefore(int before) {
+  std::vector<StepTestSample> r;
+  const double t_step = 0.1 * before;
+  for (int i = 0; i < 400 + before; ++i) {
+    const double t = 0.1 * i;
+    const double y = t <= t_step + 1 ? 0 : 2 * (1 - std::exp(-(t - t_step - 1) / 5));
+    r.push_back({t, y, i < before ? 0.0 : 1.0});
+  }
+  return r;
+}
+
+TEST(AnalyseStepTest, SamplesBeforeTheStepAreIgnored) {
+  const std::vector<StepTestSample> r = RecordWithSamplesBefore(20);
+  EXPECT_EQ(StepStart(r), 19u);  // the last sample before the step is the analysis' entry 0
+  const StepModel m = AnalyseStepTest(r, 1, 0.3, 0.8, 1, 0.1);
+  ASSERT_TRUE(m.ok);
+  // True L 1 s (plus the c_h h = 0.1 s the method adds), not the 2 s more
+  // that the samples before the step would count as dead time.
+  EXPECT_NEAR(m.L, 1.1, 0.1);
+  EXPECT_NEAR(m.T, 5, 0.1);
+  EXPECT_NEAR(m.k0, 2, 1e-3);
+  EXPECT_EQ(m.first, 19u);
+  EXPECT_EQ(StepFoundNote(m, '.'), "step found at t = 2 s; 19 samples before it ignored");
+  EXPECT_EQ(StepFoundNote(AnalyseStepTest(RecordWithSamplesBefore(2), 1, 0.3, 0.8, 1, 0.1), ','),
+            "step found at t = 0,2 s; 1 sample before it ignored");
+
+  // Exactly the analysis of the record cut at the step: the samples before it count for nothing.
+  const StepModel cut = AnalyseStepTest(std::span(r).subspan(19), 1, 0.3, 0.8, 1, 0.1);
+  EXPECT_EQ(cut.first, 0u);
+  EXPECT_EQ(StepFoundNote(cut, '.'), "");
+  EXPECT_EQ((std::array{m.k0, m.L, m.T, m.T63}), (std::array{cut.k0, cut.L, cut.T, cut.T63}));
+}
+
+TEST(AnalyseStepTest, ARecordThatStartsAtTheStepIsAnalysedWhole) {
+  // As "Start steptest" records it and "Save ST" writes it: entry 0 holds u
+  // before the step, entry 1 the first one after it. Its figures are those
+  // the two-level method gives on entries 0, 1, 2 ... (pinned above).
+  const std::vector<StepTestSample> r = FirstOrderRecord();
+  EXPECT_EQ(StepStart(r), 0u);
+  const StepModel m = AnalyseStepTest(r, 1, 0.3, 0.8, 1, 0.1);
+  EXPECT_EQ(m.first, 0u);
+  EXPECT_EQ(StepFoundNote(m, '.'), "");
+  EXPECT_NEAR(m.L, 1.05489007184, 1e-9);
+  // A record whose u never changes is analysed from entry 0 too, and refused there.
+  std::vector<StepTestSample> flat = r;
+  for (StepTestSample& e : flat) e.u = 1;
+  EXPECT_EQ(StepStart(flat), 0u);
+  ExpectRefusal(AnalyseStepTest(flat, 1, 0.3, 0.8, 1, 0.1), "u did not");
 }
 
 TEST(AnalyseStepTest, RecordsAndLevelsWithoutAModelAreRefused) {

@@ -2,6 +2,7 @@
 // with files that do not fit the record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -85,6 +86,16 @@ TEST_F(StepTestFileTest, SaveThenLoadKeepsFifteenDigitsAndTheModel) {
     EXPECT_NEAR(loaded.L, saved.L, 1e-13 * saved.L);
     EXPECT_NEAR(loaded.T, saved.T, 1e-13 * saved.T);
     EXPECT_EQ(loaded.box.lines, saved.box.lines);
+
+    // The same file on a desktop with the other separator loads the same entries.
+    const auto first_load = s->st_data;
+    s->st_data = {};
+    ASSERT_EQ(LoadStepTestFile(path, *s, sep == '.' ? ',' : '.').status, StepTestLoad::Status::Loaded);
+    ASSERT_EQ(s->st_n, 400);
+    EXPECT_TRUE(std::equal(first_load.begin(), first_load.begin() + 400, s->st_data.begin(),
+                           [](const StepTestSample& a, const StepTestSample& b) {
+                             return a.t == b.t && a.y == b.y && a.u == b.u;
+                           }));
   }
   // The file is exactly the lines, nothing before or after.
   s->st_data[0] = {10, 0.5, 1};
@@ -158,8 +169,7 @@ TEST_F(StepTestFileTest, BadNumbersAndUnreadableFiles) {
     std::string message;
   } const cases[] = {
       {"0 0 0\n1 x 2\n", '.', 1, "'x' is not a valid floating point value"},
-      {"0 0,5 0\n", '.', 0, "'0,5' is not a valid floating point value"},
-      {"0 0.5 0\n", ',', 0, "'0.5' is not a valid floating point value"},
+      {"0 0,5,5 0\n", '.', 0, "'0,5,5' is not a valid floating point value"},
       {"0 0 1e999\n", '.', 0, "'1e999' is not a valid floating point value"},
       {"1 2 3 " + std::string(1000, '7') + " 5 6", '.', 1,
        "'" + std::string(256, '7') + "...' is not a valid floating point value"},
@@ -183,6 +193,21 @@ TEST_F(StepTestFileTest, BadNumbersAndUnreadableFiles) {
   EXPECT_EQ(SaveStepTestFile("/dev/full", std::span(s->st_data.data(), 2), '.'),
             "The file could not be written");
   EXPECT_EQ(SaveParameterFile(*s, "/dev/full", '.'), "The file could not be written");
+}
+
+// A file that uses both separators is refused before the record is touched,
+// with the line that mixes them.
+TEST_F(StepTestFileTest, AFileThatMixesPointsAndCommasIsRefused) {
+  s->st_n = 5;
+  s->st_data[0] = {7, 7, 7};
+  for (char sep : {'.', ','}) {
+    const StepTestLoad load = LoadStepTestFile(Write("mixed.txt", "0 0 0 \n0 0,5 1 \n0.1 0,7 1 \n"), *s, sep);
+    EXPECT_EQ(load.status, StepTestLoad::Status::MixedSeparators);
+    EXPECT_EQ(load.message,
+              "line 3: '0.1' has a decimal point, but line 2 has a decimal comma ('0,5'); a file uses one");
+    EXPECT_EQ(s->st_n, 5);
+    EXPECT_EQ(s->st_data[0].t, 7);
+  }
 }
 
 // A full record takes well under 1 MiB. A larger file is refused before the

@@ -72,11 +72,23 @@ TEST(ParameterFileWindow, SaveLoadRoundTripAndFailures) {
   b.Click(b->LoadParButton);
   EXPECT_EQ(b.s().K, 1.23456789012345);
 
-  Window point('.');  // a comma file does not load where the point is in force
+  Window point('.');  // a comma desktop's file loads where the point is in force
   point->file_answers = {path};
   point.Click(point->LoadParButton);
+  EXPECT_TRUE(point->messages.empty());
+  EXPECT_EQ(point.s().K, 1.23456789012345);
+  EXPECT_EQ(point->KEdit->text(), "1.23456789012345");
+
+  // A file that mixes the two is refused whole, with the line named.
+  const QString mixed = dir.filePath("mixed.txt");
+  Write(mixed, "K 3,5\nTi 4\nTd 0.25\n");
+  point->file_answers = {mixed};
+  point.Click(point->LoadParButton);
   ASSERT_EQ(point->messages.size(), 1u);
-  EXPECT_EQ(point->messages[0], "'1,23456789012345' is not a valid floating point value");
+  EXPECT_EQ(point->messages[0],
+            "line 3: '0.25' has a decimal point, but line 1 has a decimal comma ('3,5'); a file uses one");
+  EXPECT_EQ(point.s().K, 1.23456789012345);
+  point->messages.clear();
 
   point->file_answers = {dir.filePath("missing.txt")};
   point.Click(point->LoadParButton);
@@ -84,7 +96,7 @@ TEST(ParameterFileWindow, SaveLoadRoundTripAndFailures) {
 
   point->file_answers = {QString()};  // cancelled
   point.Click(point->LoadParButton);
-  EXPECT_EQ(point->messages.size(), 2u);
+  EXPECT_EQ(point->messages.size(), 1u);
 }
 
 // A file's value the loop cannot use is shown as the value it does use.

@@ -9,6 +9,7 @@
 #include "WindowFixture.h"
 #include "engine/NumberText.h"
 #include "tuning/StepTestFile.h"
+#include "ui/StepTestDialog.h"
 
 using namespace pidlab;
 
@@ -624,6 +625,41 @@ TEST(TuningFile, SaveAndLoadRoundTrip) {
   c.Click(c->SaveStepTestButton);
   EXPECT_EQ(c.s().st_n, 400);
   EXPECT_TRUE(c->messages.empty());
+}
+
+// A response recorded elsewhere, on a desktop with the decimal comma, with
+// 20 samples before the step (gain 2, dead time 1 s, time constant 5 s):
+// analysed from the step, with the box's four lines as always and the note
+// in the box's tooltip and the picture's title.
+TEST(TuningFile, AFileFromElsewhereIsAnalysedFromItsStep) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("elsewhere.txt");
+  std::string text;
+  for (int i = 0; i < 420; ++i) {
+    const double t = 0.1 * i;
+    text += FormatStepTestLine({t, t <= 3 ? 0 : 2 * (1 - std::exp(-(t - 3) / 5)), i < 20 ? 0.0 : 1.0}, ',');
+  }
+  Write(path, QByteArray::fromStdString(text));
+
+  Window w('.');
+  const QString plain_tip = w->Memo1->toolTip();
+  w->file_answers = {path};
+  w.Click(w->LoadStepTestButton);
+  ASSERT_TRUE(w->messages.empty()) << w->messages[0].toStdString();
+  EXPECT_NEAR(w.s().L, 1.1, 0.1);  // not 3: the 2 s before the step are no dead time
+  EXPECT_NEAR(w.s().T, 5, 0.1);
+  const QStringList lines = BoxLines(w);
+  ASSERT_EQ(lines.size(), 4);
+  EXPECT_TRUE(lines[1].startsWith("L=1.")) << lines[1].toStdString();
+  EXPECT_EQ(BoxFace(w), SystemWindowColour(w));
+  EXPECT_EQ(w->Memo1->toolTip(), plain_tip + "\nstep found at t = 2 s; 19 samples before it ignored");
+  w->ShowStepTestAction->trigger();
+  EXPECT_NEAR(w->StepTestDlg->Plot->Picture().t0, 2, 1e-9);  // where the bracket of L starts
+
+  // A record that starts at the step takes the plain tooltip back.
+  FirstOrderRecord(w.s());
+  w.Click(w->StopTestButton);
+  EXPECT_EQ(w->Memo1->toolTip(), plain_tip);
 }
 
 TEST(TuningFile, LoadFailures) {
