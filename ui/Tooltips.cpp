@@ -101,10 +101,14 @@ constexpr Tooltip kTooltips[] = {
      "Manual: the output is the manual value u instead of the controller's; it starts at the present "
      "output."},
     {"uButton", "Apply the manual output u (only in manual mode; Enter in the field does the same)."},
-    {"umanEdit", "u_man: manual output, V (0 to 5 on the board). Taken only in manual mode."},
+    {"umanEdit",
+     "manual output u_man, V (0 to 5 on the board): the output while Manual is ticked. Taken only in manual "
+     "mode; ticking Manual sets u_man to the present u without rewriting this field."},
     {"PWMBox", "PWM: drive the output as a pulse-width signal (0 or 5 V) instead of an analogue value."},
     {"N_pwm_Button", "Apply the pulse-width period N_pwm (Enter in the field does the same)."},
-    {"N_pwm_Edit", "N_pwm: pulse-width period, in samples."},
+    {"N_pwm_Edit",
+     "N_pwm: pulse-width period, in samples. Any integer is taken, but while N_pwm < 1 the PWM output is "
+     "off (0 V)."},
     {"d_pwm_Button", "Apply the duty re-sampling d_pwm (Enter in the field does the same)."},
     {"d_pwm_Edit", "d_pwm: the duty is re-sampled every d_pwm-th phase count, at least 1."},
     {"Tu_Button", "Apply the output filter time Tu (Enter in the field does the same)."},

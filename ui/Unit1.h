@@ -19,6 +19,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "engine/Board.h"
 #include "engine/ControllerState.h"
@@ -269,6 +271,11 @@ class TForm1 : public QWidget {
   void PaceDisplay();
   void ShowValue(QLineEdit* field, double v);
   void RefreshParameterFields();
+  // Each parameter field with the state value it shows when refreshed.
+  std::vector<std::pair<QLineEdit*, double>> ParameterFieldValues() const;
+  // Refreshes only the fields whose value differs from `before` (a load that
+  // stopped part-way: what it applied is shown in black, the rest stays).
+  void RefreshChangedFields(const std::vector<std::pair<QLineEdit*, double>>& before);
   bool ApplyControllerFields();
   bool ApplyProcessFields();
   // The 26 fields with change colouring.

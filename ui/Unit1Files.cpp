@@ -1,5 +1,6 @@
 // Parameter file and data log.
 #include <QFileDialog>
+#include <QSignalBlocker>
 
 #include "engine/SettingRules.h"
 #include "files/DataLog.h"
@@ -44,10 +45,20 @@ void TForm1::LoadParButtonClick() {
   const QString name = AskFileName(FileDialog::OpenDialog1);
   if (name.isEmpty()) return;
   ControllerState& s = *state_;
+  const auto before = ParameterFieldValues();
   const ParameterLoadResult r = LoadParameterFile(s, name.toStdString(), decimal_sep_);
   // An "h" before a failing pair stays applied, so the interval follows h either way.
   Timer1->Start(SamplingIntervalMs(s.h));
   if (!r) {
+    // The pairs before the failing one are in force: their fields show them
+    // in black, and the boxes show the flags as they now are. The boxes'
+    // switch behaviour belongs to a whole load, so it does not run here.
+    RefreshChangedFields(before);
+    for (auto [box, on] :
+         {std::pair{SimuBox, s.Simulation}, {ManualBox, s.Manual}, {AutoRefBox, s.AutoRef}}) {
+      const QSignalBlocker quiet(box);
+      box->setChecked(on);
+    }
     ShowMessage(QString::fromStdString(r.message));
     return;
   }

@@ -87,6 +87,37 @@ TEST(ParameterFileWindow, SaveLoadRoundTripAndFailures) {
   EXPECT_EQ(point->messages.size(), 2u);
 }
 
+// Black means in force: after a load that stops part-way, the fields of what
+// it applied show the applied values in black, the others keep their texts.
+TEST(ParameterFileWindow, ALoadThatStopsShowsWhatItApplied) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("broken.txt");
+  Write(path, "K 3\nfoo 7\nh 0.2\nManual 1\nTi abc\nTd 0.7\n");
+  Window w;
+  w.Type(w->TdEdit, "0.9");  // pending, and not reached by the load
+  w->file_answers = {path};
+  w.Click(w->LoadParButton);
+  ASSERT_EQ(w->messages.size(), 1u);
+  EXPECT_EQ(w->messages[0], "'abc' is not a valid floating point value");
+  struct Case {
+    QLineEdit* field;
+    const char* text;
+    Colour colour;
+  } const cases[] = {
+      {w->KEdit, "3", kBlack},  {w->hEdit, "0.2", kBlack}, {w->ToEdit, "0.2", kBlack},  // raised to h
+      {w->TiEdit, "2", kBlack}, {w->TdEdit, "0.9", kRed},  {w->NEdit, "10", kBlack},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.field->text(), c.text) << c.field->objectName().toStdString();
+    EXPECT_EQ(Text(c.field), c.colour) << c.field->objectName().toStdString();
+  }
+  EXPECT_EQ(w.s().Td, 0.5);
+  // The flag it set is shown; the steps of a whole load (time, chart) did not run.
+  EXPECT_TRUE(w.s().Manual);
+  EXPECT_TRUE(w->ManualBox->isChecked());
+  EXPECT_FALSE(w->SimuBox->isChecked());
+}
+
 // A file's value the loop cannot use is shown as the value it does use.
 TEST(ParameterFileWindow, FieldsShowTheValuesInUse) {
   QTemporaryDir dir;
