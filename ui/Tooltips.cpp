@@ -176,4 +176,10 @@ std::span<const Tooltip> Tooltips() {
   return kTooltips;
 }
 
+std::string_view MissedLineTooltip() {
+  return "Sampling periods that passed without a tick in the last 10 s (or since h was changed or the time "
+         "restarted, if later), and their share of all periods due then. The loop's time runs slower than "
+         "the clock while ticks are missed. The line goes once the loop keeps up.";
+}
+
 }  // namespace pidlab

@@ -28,6 +28,7 @@
 #include "files/DataLogLine.h"
 #include "loop/LoopShare.h"
 #include "ui/Controls.h"
+#include "ui/RecentTicks.h"
 #include "ui/SampleTimer.h"
 
 class ChartWidget;
@@ -264,7 +265,8 @@ class TForm1 : public QWidget {
   void UpdateVarList(const pidlab::ControllerState& s, const pidlab::TickValues& tv);
   // A read-out written by the tick; a text that did not change is not set again.
   void ShowReadOut(QLineEdit* field, const QString& text);
-  // The lost-tick count of the variable list starts again from 0.
+  // The lost-tick count of the variable list starts again from 0 (a new h,
+  // a restarted time).
   void ClearMissedTicks();
   void ShowMissedLine(const QString& text);  // empty: no such line
   // Paints the window at the screen's pace, and the variable list cheaply.
@@ -378,8 +380,8 @@ class TForm1 : public QWidget {
   QSocketNotifier* loop_wake_ = nullptr;
   QTimer* loop_frame_ = nullptr;  // re-arms the wake when no paint did
   FramePacer* pacer_ = nullptr;
-  // The sampling timer's counts when the lost-tick count last started again.
-  uint64_t served_base_ = 0, missed_base_ = 0;
+  // The sampling timer's counts over the stretch the lost-tick line covers.
+  pidlab::RecentTicks recent_ticks_;
   ProgramVariant variant_;
   char decimal_sep_ = '.';
   QColor last_chosen_colour_ = Qt::black;     // the chooser opens on the colour last chosen in it
