@@ -85,6 +85,8 @@ ChartStep StripChart::Paint(const ChartPlan& p) {
   ChartStep result;
   result.one_shot_stopped = p.one_shot_stopped;
   if (!p.plot_on) return result;
+  pen_ = p.x1;
+  sweep_start_ = p.sweep_start;
   const int32_t width = image_.width();
   const int32_t height = image_.height();
   uchar* const bits = image_.bits();
@@ -150,6 +152,7 @@ void StripChart::DrawLabel(int32_t t_whole, int32_t x0, Colour digit, Colour bg,
 QRect StripChart::ClearChart(Colour bg) {
   const int32_t width = image_.width();
   const int32_t height = image_.height();
+  pen_ = -1;
   if (width <= 0 || height <= 0) return {};
   const QRgb fill = ToRgb(bg);
   uchar* const bits = image_.bits();

@@ -37,6 +37,12 @@ class StripChart {
   // Returns the bounding box of the filled pixels.
   QRect ClearChart(Colour bg);
 
+  // Where the last painted segment ended, and the time (s) at column 0 of
+  // its sweep: columns right of the pen hold the sweep before. pen is -1
+  // while nothing has been painted since the last clear.
+  int32_t Pen() const { return pen_; }
+  double SweepStart() const { return sweep_start_; }
+
   const QImage& Image() const { return image_; }
   // For drawing outside the tick (tests, a border for the fill).
   QImage& Image() { return image_; }
@@ -47,6 +53,8 @@ class StripChart {
   void DrawLabel(int32_t t_whole, int32_t x0, Colour digit, Colour bg, QRect& changed);
 
   QImage image_;
+  int32_t pen_ = -1;
+  double sweep_start_ = 0;
   // The label characters '0'..'9' and '-', rendered once into cells of
   // kLabelCharWidth x label_height_ pixels (1: ink), so that a label is a
   // plain copy into the image: exact colours, no painter and no allocation.

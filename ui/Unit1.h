@@ -36,6 +36,7 @@ class RulesDialog;
 class StepTestDialog;
 class FramePacer;
 namespace pidlab {
+struct ChartFigure;
 class StripChart;
 class DataLogFile;
 class LoopThread;
@@ -167,9 +168,9 @@ class TForm1 : public QWidget {
   QMenu *PIDcolorMenu, *zPlotMenu, *PlotXMenu;
   // --- 11. Judging a tuning (Unit1Judge.cpp) ---
   // Pop-up of the step-test box: "Compare tuning rules…", "Show step test…";
-  // pop-up of the chart: "Save chart as PNG…".
+  // pop-up of the chart: "Save chart as PNG…", "Save chart as SVG…".
   QMenu *StepBoxMenu, *ChartMenu;
-  QAction *CompareRulesAction, *ShowStepTestAction, *SaveChartAction;
+  QAction *CompareRulesAction, *ShowStepTestAction, *SaveChartAction, *SaveChartSvgAction;
   RulesDialog* RulesDlg = nullptr;        // non-modal, made at the first use
   StepTestDialog* StepTestDlg = nullptr;  // non-modal, made at the first use
 
@@ -255,7 +256,9 @@ class TForm1 : public QWidget {
   // --- Judging a tuning (Unit1Judge.cpp) ---
   void CompareRulesClick();
   void ShowStepTestClick();
+  // The chart as a figure with axes, legend and title (Unit1ChartFigure.cpp).
   void SaveChartClick();
+  void SaveChartSvgClick();
 
  public:
   // Shared window operations.
@@ -291,17 +294,20 @@ class TForm1 : public QWidget {
 
   // The window's file dialogs. Each returns the chosen full file name, or an
   // empty text when cancelled; each remembers the name last chosen in it and
-  // offers it next time. Tests replace them.
+  // offers it next time. Until then a save dialog offers `suggested`, or its
+  // own default name (pars.txt, steptest.txt). Tests replace them.
   enum class FileDialog {
     OpenDialog1,  // "Load Pars": title "Open File", text files, default extension txt
     SaveDialog1,  // "Save Pars" and "Start/Stop Log" share it
     OpenDialog2,  // "Load ST"
     SaveDialog2,  // "Save ST"
   };
-  virtual QString AskFileName(FileDialog which);
+  virtual QString AskFileName(FileDialog which, const QString& suggested = QString());
   // The save dialog for pictures, with a title and the file type's suffix
-  // ("png", "svg"); the chosen name or an empty text. Tests replace it.
-  virtual QString AskImageFileName(const QString& title, const QString& suffix);
+  // ("png", "svg"); the chosen name or an empty text. Until a picture name
+  // has been chosen it offers `base` with the suffix. Tests replace it.
+  virtual QString AskImageFileName(const QString& title, const QString& suffix,
+                                   const QString& base = QString());
 
   // --- Help (Unit1Help.cpp, Unit1About.cpp) ---
   // F1 and "User guide" in the pop-up menus open the installed HTML guide;
@@ -363,6 +369,8 @@ class TForm1 : public QWidget {
   bool ReadDesignFields(double& wn, double& zeta, double& alfa);
   // --- end of step test and tuning, private part ---
   void SetTrace(ClickLabel* label, bool& flag, pidlab::Colour colour);
+  // The chart as it stands, with the names, colours and parameters in force.
+  pidlab::ChartFigure MakeChartFigure() const;
   void SetLampRunColour();
 
   std::unique_ptr<pidlab::ControllerState> state_;

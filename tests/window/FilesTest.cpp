@@ -1,8 +1,12 @@
 // Parameter file and data log in the window.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "WindowFixture.h"
 #include "app/SimRunner.h"
@@ -116,6 +120,55 @@ TEST(ParameterFileWindow, ALoadThatStopsShowsWhatItApplied) {
   EXPECT_TRUE(w.s().Manual);
   EXPECT_TRUE(w->ManualBox->isChecked());
   EXPECT_FALSE(w->SimuBox->isChecked());
+}
+
+// The real dialogs: until a name is chosen a save dialog offers one of its
+// own; titles and filters stay; the list is wide enough for its columns.
+TEST(FileDialogs, SuggestNamesAndAreWideEnough) {
+  struct Case {
+    TForm1::FileDialog which;
+    QString suggested;
+    const char* offered;  // empty: none
+    const char* title;
+  } const cases[] = {
+      {TForm1::FileDialog::SaveDialog1, "pars.txt", "pars.txt", ""},
+      {TForm1::FileDialog::SaveDialog1, "log.txt", "log.txt", ""},
+      {TForm1::FileDialog::SaveDialog2, "", "steptest.txt", ""},
+      {TForm1::FileDialog::OpenDialog1, "", "", "Open File"},
+  };
+  Window w;
+  for (const Case& c : cases) {
+    QString offered, title;
+    QStringList filters;
+    int width = 0;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      const QStringList chosen = dialog->selectedFiles();
+      offered = chosen.isEmpty() ? QString() : QFileInfo(chosen.first()).fileName();
+      title = dialog->windowTitle();
+      filters = dialog->nameFilters();
+      width = dialog->width();
+      dialog->reject();
+    });
+    EXPECT_TRUE(w->TForm1::AskFileName(c.which, c.suggested).isEmpty());
+    EXPECT_EQ(offered, c.offered) << c.offered;
+    EXPECT_GE(width, 760);
+    if (*c.title) {
+      EXPECT_EQ(title, c.title);
+      EXPECT_EQ(filters, QStringList({"Text file (*.txt)", "All (*)"}));
+    }
+  }
+}
+
+TEST(FileDialogs, EachSaveAsksWithItsName) {
+  QTemporaryDir dir;
+  Window w;
+  w->file_answers = {dir.filePath("a.txt"), dir.filePath("b.txt")};
+  w.Click(w->SaveParButton);
+  w.Click(w->StartLogButton);
+  w.Click(w->StartLogButton);
+  EXPECT_EQ(w->names_suggested, std::vector<QString>({"pars.txt", "log.txt"}));
 }
 
 // A file's value the loop cannot use is shown as the value it does use.
