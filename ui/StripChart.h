@@ -15,6 +15,12 @@
 
 namespace pidlab {
 
+// The largest image pixels per logical pixel the chart draws at.
+inline constexpr int kMaxChartScale = 4;
+
+// The chart's scale for a device pixel ratio: rounded up, 1 to kMaxChartScale.
+int ChartScaleFor(double device_pixel_ratio);
+
 // What one chart step did, for the window.
 struct ChartStep {
   QRect changed;                  // pixels painted in this step; empty when none
@@ -23,8 +29,16 @@ struct ChartStep {
 
 class StripChart {
  public:
-  // A chart of kChartWidth x kChartHeight pixels, black until the first ClearChart.
-  StripChart();
+  // A chart of kChartWidth x kChartHeight logical pixels, drawn at `scale`
+  // image pixels per logical pixel (1 to kMaxChartScale; a screen's device
+  // pixel ratio rounded up), black until the first ClearChart. All geometry
+  // stays in logical pixels; at scale k each logical pixel of a trace is a
+  // k x k square and the labels use a font k times the size, so the image is
+  // sharp on the screen. At scale 1 the image is exactly the logical chart.
+  explicit StripChart(int scale = 1);
+  int Scale() const { return scale_; }
+  // An image rectangle (as Paint and ClearChart return) in logical pixels.
+  QRect ToLogical(const QRect& image_rect) const;
 
   // The chart's share of the sample tick in one go: PlanChartStep, then Paint.
   ChartStep DrawChartStep(ControllerState& s, int32_t t_whole);
@@ -52,6 +66,13 @@ class StripChart {
   // box to `changed`.
   void DrawLabel(int32_t t_whole, int32_t x0, Colour digit, Colour bg, QRect& changed);
 
+  // Calls dot(x, y) for each image pixel of the logical segment's k x k
+  // squares that lies inside the image. The stroke is k image pixels wide,
+  // so it reaches at most k - 1 image pixels into its end's logical pixel.
+  template <typename Dot>
+  void ScaledSegment(int32_t x0, int32_t y0, int32_t x1, int32_t y1, Dot&& dot) const;
+
+  int scale_ = 1;
   QImage image_;
   int32_t pen_ = -1;
   double sweep_start_ = 0;

@@ -219,7 +219,7 @@ void TForm1::ShowReadOut(QLineEdit* field, const QString& text) {
 
 void TForm1::ClearChart() {
   chart_->ClearChart(state_->bg_color);
-  PlotWin->Refresh(QRect(QPoint(0, 0), PlotWin->size()));
+  PlotWin->Refresh(chart_->Image().rect());
 }
 
 void TForm1::ShowSwitchLamps() {
