@@ -86,7 +86,7 @@ constexpr Tooltip kTooltips[] = {
      "Click: show or hide the P, I and D bars (how u divides between the three parts). Right-click: "
      "colours."},
     // Strip chart
-    {"PlotWin", "Strip chart of the loop. Right-click: save the chart as a PNG picture."},
+    {"PlotWin", "Strip chart of the loop. Right-click: save the chart as a figure (PNG or SVG)."},
     {"PlotOnOff", "Chart lamp: click to stop or run the chart; double-click for one sweep only."},
     {"tzeroButton", "t=0: restart the time and the chart sweep from the left edge."},
     {"tscaleButton", "Apply the chart's time scale (Enter in the field does the same)."},

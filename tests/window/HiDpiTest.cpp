@@ -1,5 +1,5 @@
-// The window on a screen of device pixel ratio 2 (run with QT_SCALE_FACTOR=2):
-// the same layout in logical pixels, and a chart drawn with twice the pixels.
+// The window on a screen of device pixel ratio 2: the same layout in logical
+// pixels, and a chart drawn with twice the pixels.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -13,7 +13,11 @@ using namespace pidlab;
 
 namespace {
 
+// Before main makes the application: every screen then has ratio 2.
+const bool kScaled = qputenv("QT_SCALE_FACTOR", "2");
+
 TEST(HiDpi, TheChartIsDrawnAtTheScreensPixelRatio) {
+  ASSERT_TRUE(kScaled);
   Window w;
   ASSERT_EQ(w->devicePixelRatioF(), 2);
   EXPECT_EQ(w->PlotWin->geometry(), QRect(16, 368, kChartWidth, kChartHeight));
