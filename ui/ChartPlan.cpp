@@ -39,6 +39,7 @@ ChartPlan PlanChartStep(ControllerState& s, int32_t t_whole) {
   p.plot_on = s.plot_on;
   p.t_whole = t_whole;
   p.label = s.plot_on && LabelDue(s.t, t_whole, h, s.t_scale);
+  p.sweep_start = s.t - s.t_plot;
 
   if (SweepEnds(s.t_plot, s.t_scale, kChartWidth)) {
     s.t_plot = 0;

@@ -25,6 +25,7 @@ struct ChartPlan {
   bool plot_on = false;  // false: nothing is painted
   bool label = false;    // the second t_whole gets its label ending at x0
   int32_t t_whole = 0;
+  double sweep_start = 0;         // s: the time at column 0 of the sweep this segment belongs to
   bool one_shot_stopped = false;  // the sweep ended in one-shot mode: the chart stopped
 };
 

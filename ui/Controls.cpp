@@ -3,6 +3,7 @@
 #include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 
 using pidlab::Colour;
 
@@ -91,4 +92,11 @@ Colour TextColour(const QLineEdit* edit) {
 void SetFieldText(QLineEdit* edit, const QString& text) {
   edit->setText(text);
   edit->setCursorPosition(0);
+}
+
+void FitFileDialog(QFileDialog& dialog) {
+  // About 100 average characters: the four columns of the detail view with
+  // a long name and a type such as "PNG image" unelided, beside the places.
+  const int width = std::max(760, 100 * dialog.fontMetrics().averageCharWidth());
+  dialog.resize(dialog.sizeHint().expandedTo(QSize(width, 480)));
 }

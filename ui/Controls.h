@@ -3,6 +3,7 @@
 // labels that take a left click and a right-click menu, and the strip beside
 // the reference bar that reports the pressed pixel row.
 
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QWidget>
@@ -69,3 +70,7 @@ void SetFieldText(QLineEdit* edit, const QString& text);
 // Text colour of an edit field (black: applied, red: changed since).
 void SetTextColour(QLineEdit* edit, pidlab::Colour c);
 pidlab::Colour TextColour(const QLineEdit* edit);
+
+// Sizes a file dialog so that its list shows name, size, type and date
+// uncut; a dialog that the desktop draws itself keeps its own size.
+void FitFileDialog(QFileDialog& dialog);

@@ -14,8 +14,9 @@ namespace {
 constexpr Colour kSilver = Rgb(192, 192, 192);
 
 BarSpan BarAbove(int32_t height, int bar_bottom) {
-  // int64 so that a huge height cannot overflow on the way to the clamp.
-  const int64_t h = std::clamp<int64_t>(height, 0, bar_bottom);
+  // Held to the bar's track, so that a bar above 5 V never covers the
+  // controls over it; int64 so that a huge height cannot overflow on the way.
+  const int64_t h = std::clamp<int64_t>(height, 0, std::min(bar_bottom, kBarTrack));
   return {static_cast<int>(bar_bottom - h), static_cast<int>(h)};
 }
 

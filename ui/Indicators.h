@@ -21,8 +21,8 @@ struct BarSpan {
 constexpr int kBarTrack = 255;
 
 // Measurement bar: trunc(51 y_f) pixels above bar_bottom. A negative height
-// (a measurement below 0 V) is drawn as 0; a bar taller than its track is
-// drawn up to the window's top edge.
+// (a measurement below 0 V) is drawn as 0; a bar taller than its track fills
+// the track and no more (above 5 V the read-out tells the value).
 BarSpan MeasurementBar(double y_f, int bar_bottom);
 // Reference bar: trunc(ref * 255 * 0.2) pixels, with the same limits.
 BarSpan ReferenceBar(double ref, int bar_bottom);

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QString>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <string_view>
 
@@ -43,12 +44,22 @@ struct Bounds {
 
 }  // namespace
 
-StripChart::StripChart() : image_(kChartWidth, kChartHeight, QImage::Format_RGB32) {
+int ChartScaleFor(double device_pixel_ratio) {
+  if (!(device_pixel_ratio > 1)) return 1;
+  // A ratio a hair above a whole number (1.0000001 from a scaled screen) is that number.
+  const double up = std::ceil(device_pixel_ratio - 1e-6);
+  return up >= kMaxChartScale ? kMaxChartScale : static_cast<int>(up);
+}
+
+StripChart::StripChart(int scale)
+    : scale_(std::clamp(scale, 1, kMaxChartScale)),
+      image_(kChartWidth * scale_, kChartHeight * scale_, QImage::Format_RGB32) {
+  image_.setDevicePixelRatio(scale_);
   image_.fill(ToRgb(Rgb(0, 0, 0)));
 
   QFont font;  // the application's default face, small
   font.setStyleHint(QFont::SansSerif);
-  font.setPixelSize(kLabelFontPixels);
+  font.setPixelSize(kLabelFontPixels * scale_);
   // Ink or no ink, nothing between: blended edge pixels would be colours the
   // chart never chose, and could even match the fill's border colour.
   font.setStyleStrategy(QFont::NoAntialias);
@@ -57,9 +68,10 @@ StripChart::StripChart() : image_(kChartWidth, kChartHeight, QImage::Format_RGB3
 
   // Each character in its own cell: a font with wider digits keeps the
   // label's length and position and loses only the edge of its ink.
-  const size_t cell_size = static_cast<size_t>(kLabelCharWidth) * label_height_;
+  const int32_t cell_width = kLabelCharWidth * scale_;
+  const size_t cell_size = static_cast<size_t>(cell_width) * label_height_;
   glyph_cells_.assign(kLabelGlyphs.size() * cell_size, 0);
-  QImage cell(kLabelCharWidth, label_height_, QImage::Format_RGB32);
+  QImage cell(cell_width, label_height_, QImage::Format_RGB32);
   for (size_t k = 0; k < kLabelGlyphs.size(); ++k) {
     cell.fill(Qt::black);
     {
@@ -69,12 +81,44 @@ StripChart::StripChart() : image_(kChartWidth, kChartHeight, QImage::Format_RGB3
       painter.drawText(QPoint(0, metrics.ascent()), QString(QLatin1Char(kLabelGlyphs[k])));
     }
     for (int32_t y = 0; y < label_height_; ++y) {
-      for (int32_t x = 0; x < kLabelCharWidth; ++x) {
-        glyph_cells_[k * cell_size + static_cast<size_t>(y) * kLabelCharWidth + x] =
+      for (int32_t x = 0; x < cell_width; ++x) {
+        glyph_cells_[k * cell_size + static_cast<size_t>(y) * cell_width + x] =
             (cell.pixel(x, y) & 0xFFFFFFu) != 0 ? 1 : 0;
       }
     }
   }
+}
+
+QRect StripChart::ToLogical(const QRect& r) const {
+  if (r.isEmpty()) return r;
+  return QRect(QPoint(r.left() / scale_, r.top() / scale_), QPoint(r.right() / scale_, r.bottom() / scale_));
+}
+
+template <typename Dot>
+void StripChart::ScaledSegment(int32_t x0, int32_t y0, int32_t x1, int32_t y1, Dot&& dot) const {
+  const int32_t width = image_.width();
+  const int32_t height = image_.height();
+  const int32_t k = scale_;
+  if (k == 1) {
+    RasteriseSegment(x0, y0, x1, y1, width, height, dot);
+    return;
+  }
+  // The segment between the centres of its end pixels' squares, at image
+  // resolution, each visited pixel widened to a k x k square. Far-off ends
+  // (a diverging signal) are first brought within 2^26 logical pixels, so
+  // the image coordinates fit 32 bits; what is seen of such a line is the
+  // same steep stroke. The frame is shifted by k so that squares of pixels
+  // just outside the image still reach in.
+  static constexpr int64_t kFar = int64_t{1} << 26;
+  const auto at = [k](int32_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, -kFar, kFar) * k + k / 2 + k);
+  };
+  RasteriseSegment(at(x0), at(y0), at(x1), at(y1), width + 2 * k, height + 2 * k, [&](int32_t x, int32_t y) {
+    const int32_t left = x - k - k / 2;
+    const int32_t top = y - k - k / 2;
+    for (int32_t yy = std::max(top, 0); yy < std::min(top + k, height); ++yy)
+      for (int32_t xx = std::max(left, 0); xx < std::min(left + k, width); ++xx) dot(xx, yy);
+  });
 }
 
 ChartStep StripChart::DrawChartStep(ControllerState& s, int32_t t_whole) {
@@ -85,6 +129,8 @@ ChartStep StripChart::Paint(const ChartPlan& p) {
   ChartStep result;
   result.one_shot_stopped = p.one_shot_stopped;
   if (!p.plot_on) return result;
+  pen_ = p.x1;
+  sweep_start_ = p.sweep_start;
   const int32_t width = image_.width();
   const int32_t height = image_.height();
   uchar* const bits = image_.bits();
@@ -92,8 +138,9 @@ ChartStep StripChart::Paint(const ChartPlan& p) {
   auto row_of = [&](int32_t y) { return reinterpret_cast<QRgb*>(bits + y * stride); };
 
   // Erase band, clipped to the image (x0 may sit anywhere in the 32-bit range).
-  const int64_t band_left = std::max<int64_t>(int64_t{p.x0} + 1, 0);
-  const int64_t band_right = std::min<int64_t>(int64_t{p.x0} + kEraseBandWidth, width - 1);
+  const int64_t k = scale_;
+  const int64_t band_left = std::max<int64_t>((int64_t{p.x0} + 1) * k, 0);
+  const int64_t band_right = std::min<int64_t>((int64_t{p.x0} + kEraseBandWidth + 1) * k - 1, width - 1);
   if (band_left <= band_right) {
     const QRgb bg = ToRgb(p.bg);
     for (int32_t y = 0; y < height; ++y) {
@@ -107,7 +154,7 @@ ChartStep StripChart::Paint(const ChartPlan& p) {
   for (int k = 0; k < kTraceCount; ++k) {
     if (!p.shown[k]) continue;
     const QRgb rgb = ToRgb(p.colour[k]);
-    RasteriseSegment(p.x0, p.row_start[k], p.x1, p.row_end[k], width, height, [&](int32_t x, int32_t y) {
+    ScaledSegment(p.x0, p.row_start[k], p.x1, p.row_end[k], [&](int32_t x, int32_t y) {
       row_of(y)[x] = rgb;
       painted.Add(x, y);
     });
@@ -120,26 +167,27 @@ ChartStep StripChart::Paint(const ChartPlan& p) {
 
 void StripChart::DrawLabel(int32_t t_whole, int32_t x0, Colour digit, Colour bg, QRect& changed) {
   const LabelText text = MakeLabelText(t_whole);
-  const int64_t left = LabelLeft(x0, text.length);
-  const int64_t right = left + int64_t{kLabelCharWidth} * text.length;  // exclusive
-  // The box: kLabelCharWidth pixels per character, one font height, clipped to the image.
+  const int64_t cell_width = int64_t{kLabelCharWidth} * scale_;
+  const int64_t left = int64_t{LabelLeft(x0, text.length)} * scale_;
+  const int64_t right = left + cell_width * text.length;  // exclusive
+  // The box: kLabelCharWidth logical pixels per character, one font height, clipped to the image.
   const int64_t clip_left = std::max<int64_t>(left, 0);
   const int64_t clip_right = std::min<int64_t>(right, image_.width());
-  const int32_t top = kLabelTop;
-  const int32_t bottom = std::min(kLabelTop + label_height_, image_.height());  // exclusive
+  const int32_t top = kLabelTop * scale_;
+  const int32_t bottom = std::min(top + label_height_, image_.height());  // exclusive
   if (clip_left >= clip_right || top >= bottom) return;
 
   const QRgb ink = ToRgb(digit);
   const QRgb paper = ToRgb(bg);
-  const size_t cell_size = static_cast<size_t>(kLabelCharWidth) * label_height_;
+  const size_t cell_size = static_cast<size_t>(cell_width) * label_height_;
   for (int32_t y = top; y < bottom; ++y) {
     QRgb* const line = reinterpret_cast<QRgb*>(image_.scanLine(y));
     for (int64_t x = clip_left; x < clip_right; ++x) {
-      const int64_t i = (x - left) / kLabelCharWidth;
+      const int64_t i = (x - left) / cell_width;
       const char c = text.chars[static_cast<size_t>(i)];
       const size_t glyph = c == '-' ? 10 : static_cast<size_t>(c - '0');
-      const size_t at = glyph * cell_size + static_cast<size_t>(y - top) * kLabelCharWidth +
-                        static_cast<size_t>((x - left) % kLabelCharWidth);
+      const size_t at = glyph * cell_size + static_cast<size_t>(y - top) * static_cast<size_t>(cell_width) +
+                        static_cast<size_t>((x - left) % cell_width);
       line[x] = glyph_cells_[at] ? ink : paper;
     }
   }
@@ -150,6 +198,7 @@ void StripChart::DrawLabel(int32_t t_whole, int32_t x0, Colour digit, Colour bg,
 QRect StripChart::ClearChart(Colour bg) {
   const int32_t width = image_.width();
   const int32_t height = image_.height();
+  pen_ = -1;
   if (width <= 0 || height <= 0) return {};
   const QRgb fill = ToRgb(bg);
   uchar* const bits = image_.bits();

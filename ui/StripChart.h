@@ -15,6 +15,12 @@
 
 namespace pidlab {
 
+// The largest image pixels per logical pixel the chart draws at.
+inline constexpr int kMaxChartScale = 4;
+
+// The chart's scale for a device pixel ratio: rounded up, 1 to kMaxChartScale.
+int ChartScaleFor(double device_pixel_ratio);
+
 // What one chart step did, for the window.
 struct ChartStep {
   QRect changed;                  // pixels painted in this step; empty when none
@@ -23,8 +29,16 @@ struct ChartStep {
 
 class StripChart {
  public:
-  // A chart of kChartWidth x kChartHeight pixels, black until the first ClearChart.
-  StripChart();
+  // A chart of kChartWidth x kChartHeight logical pixels, drawn at `scale`
+  // image pixels per logical pixel (1 to kMaxChartScale; a screen's device
+  // pixel ratio rounded up), black until the first ClearChart. All geometry
+  // stays in logical pixels; at scale k each logical pixel of a trace is a
+  // k x k square and the labels use a font k times the size, so the image is
+  // sharp on the screen. At scale 1 the image is exactly the logical chart.
+  explicit StripChart(int scale = 1);
+  int Scale() const { return scale_; }
+  // An image rectangle (as Paint and ClearChart return) in logical pixels.
+  QRect ToLogical(const QRect& image_rect) const;
 
   // The chart's share of the sample tick in one go: PlanChartStep, then Paint.
   ChartStep DrawChartStep(ControllerState& s, int32_t t_whole);
@@ -37,6 +51,12 @@ class StripChart {
   // Returns the bounding box of the filled pixels.
   QRect ClearChart(Colour bg);
 
+  // Where the last painted segment ended, and the time (s) at column 0 of
+  // its sweep: columns right of the pen hold the sweep before. pen is -1
+  // while nothing has been painted since the last clear.
+  int32_t Pen() const { return pen_; }
+  double SweepStart() const { return sweep_start_; }
+
   const QImage& Image() const { return image_; }
   // For drawing outside the tick (tests, a border for the fill).
   QImage& Image() { return image_; }
@@ -46,7 +66,16 @@ class StripChart {
   // box to `changed`.
   void DrawLabel(int32_t t_whole, int32_t x0, Colour digit, Colour bg, QRect& changed);
 
+  // Calls dot(x, y) for each image pixel of the logical segment's k x k
+  // squares that lies inside the image. The stroke is k image pixels wide,
+  // so it reaches at most k - 1 image pixels into its end's logical pixel.
+  template <typename Dot>
+  void ScaledSegment(int32_t x0, int32_t y0, int32_t x1, int32_t y1, Dot&& dot) const;
+
+  int scale_ = 1;
   QImage image_;
+  int32_t pen_ = -1;
+  double sweep_start_ = 0;
   // The label characters '0'..'9' and '-', rendered once into cells of
   // kLabelCharWidth x label_height_ pixels (1: ink), so that a label is a
   // plain copy into the image: exact colours, no painter and no allocation.

@@ -86,7 +86,7 @@ constexpr Tooltip kTooltips[] = {
      "Click: show or hide the P, I and D bars (how u divides between the three parts). Right-click: "
      "colours."},
     // Strip chart
-    {"PlotWin", "Strip chart of the loop. Right-click: save the chart as a PNG picture."},
+    {"PlotWin", "Strip chart of the loop. Right-click: save the chart as a figure (PNG or SVG)."},
     {"PlotOnOff", "Chart lamp: click to stop or run the chart; double-click for one sweep only."},
     {"tzeroButton", "t=0: restart the time and the chart sweep from the left edge."},
     {"tscaleButton", "Apply the chart's time scale (Enter in the field does the same)."},
@@ -101,10 +101,14 @@ constexpr Tooltip kTooltips[] = {
      "Manual: the output is the manual value u instead of the controller's; it starts at the present "
      "output."},
     {"uButton", "Apply the manual output u (only in manual mode; Enter in the field does the same)."},
-    {"umanEdit", "u_man: manual output, V (0 to 5 on the board). Taken only in manual mode."},
+    {"umanEdit",
+     "manual output u_man, V (0 to 5 on the board): the output while Manual is ticked. Taken only in manual "
+     "mode; ticking Manual sets u_man to the present u without rewriting this field."},
     {"PWMBox", "PWM: drive the output as a pulse-width signal (0 or 5 V) instead of an analogue value."},
     {"N_pwm_Button", "Apply the pulse-width period N_pwm (Enter in the field does the same)."},
-    {"N_pwm_Edit", "N_pwm: pulse-width period, in samples."},
+    {"N_pwm_Edit",
+     "N_pwm: pulse-width period, in samples. Any integer is taken, but while N_pwm < 1 the PWM output is "
+     "off (0 V)."},
     {"d_pwm_Button", "Apply the duty re-sampling d_pwm (Enter in the field does the same)."},
     {"d_pwm_Edit", "d_pwm: the duty is re-sampled every d_pwm-th phase count, at least 1."},
     {"Tu_Button", "Apply the output filter time Tu (Enter in the field does the same)."},
@@ -170,6 +174,12 @@ constexpr Tooltip kTooltips[] = {
 
 std::span<const Tooltip> Tooltips() {
   return kTooltips;
+}
+
+std::string_view MissedLineTooltip() {
+  return "Sampling periods that passed without a tick in the last 10 s (or since h was changed or the time "
+         "restarted, if later), and their share of all periods due then. The loop's time runs slower than "
+         "the clock while ticks are missed. The line goes once the loop keeps up.";
 }
 
 }  // namespace pidlab

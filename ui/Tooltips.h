@@ -15,4 +15,7 @@ struct Tooltip {
 // Every button, edit field, check box and lamp of the layout, once each.
 std::span<const Tooltip> Tooltips();
 
+// The variable list's red line about lost ticks: what it counts.
+std::string_view MissedLineTooltip();
+
 }  // namespace pidlab

@@ -1,6 +1,7 @@
 // Start-up, timers and the tick's window side.
 #include "ui/Unit1.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QLocale>
 #include <QMessageBox>
@@ -50,7 +51,8 @@ TForm1::TForm1(std::unique_ptr<Board> board, const ProgramVariant& variant, QWid
     : QWidget(parent),
       state_(std::make_unique<ControllerState>()),  // colours and parameters at their start values
       board_(std::move(board)),
-      chart_(std::make_unique<StripChart>()),
+      // Drawn for the sharpest screen: a chart shown on a lower-ratio screen is scaled down.
+      chart_(std::make_unique<StripChart>(ChartScaleFor(qApp->devicePixelRatio()))),
       share_(std::make_unique<LoopShare>()),
       loop_hooks_(std::make_unique<WindowTickHooks>(*share_)),
       variant_(variant) {

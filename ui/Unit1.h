@@ -20,6 +20,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "engine/Board.h"
 #include "engine/ControllerState.h"
@@ -28,6 +30,7 @@
 #include "loop/LoopShare.h"
 #include "tuning/MeasuredStep.h"
 #include "ui/Controls.h"
+#include "ui/RecentTicks.h"
 #include "ui/SampleTimer.h"
 
 class ChartWidget;
@@ -35,6 +38,7 @@ class RulesDialog;
 class StepTestDialog;
 class FramePacer;
 namespace pidlab {
+struct ChartFigure;
 class StripChart;
 class DataLogFile;
 class LoopThread;
@@ -167,9 +171,9 @@ class TForm1 : public QWidget {
   QMenu *PIDcolorMenu, *zPlotMenu, *PlotXMenu;
   // --- 11. Judging a tuning (Unit1Judge.cpp) ---
   // Pop-up of the step-test box: "Compare tuning rules…", "Show step test…";
-  // pop-up of the chart: "Save chart as PNG…".
+  // pop-up of the chart: "Save chart as PNG…", "Save chart as SVG…".
   QMenu *StepBoxMenu, *ChartMenu;
-  QAction *CompareRulesAction, *ShowStepTestAction, *SaveChartAction;
+  QAction *CompareRulesAction, *ShowStepTestAction, *SaveChartAction, *SaveChartSvgAction;
   RulesDialog* RulesDlg = nullptr;        // non-modal, made at the first use
   StepTestDialog* StepTestDlg = nullptr;  // non-modal, made at the first use
 
@@ -255,7 +259,9 @@ class TForm1 : public QWidget {
   // --- Judging a tuning (Unit1Judge.cpp) ---
   void CompareRulesClick();
   void ShowStepTestClick();
+  // The chart as a figure with axes, legend and title (Unit1ChartFigure.cpp).
   void SaveChartClick();
+  void SaveChartSvgClick();
 
  public:
   // Shared window operations.
@@ -265,13 +271,19 @@ class TForm1 : public QWidget {
   void UpdateVarList(const pidlab::ControllerState& s, const pidlab::TickValues& tv);
   // A read-out written by the tick; a text that did not change is not set again.
   void ShowReadOut(QLineEdit* field, const QString& text);
-  // The lost-tick count of the variable list starts again from 0.
+  // The lost-tick count of the variable list starts again from 0 (a new h,
+  // a restarted time).
   void ClearMissedTicks();
   void ShowMissedLine(const QString& text);  // empty: no such line
   // Paints the window at the screen's pace, and the variable list cheaply.
   void PaceDisplay();
   void ShowValue(QLineEdit* field, double v);
   void RefreshParameterFields();
+  // Each parameter field with the state value it shows when refreshed.
+  std::vector<std::pair<QLineEdit*, double>> ParameterFieldValues() const;
+  // Refreshes only the fields whose value differs from `before` (a load that
+  // stopped part-way: what it applied is shown in black, the rest stays).
+  void RefreshChangedFields(const std::vector<std::pair<QLineEdit*, double>>& before);
   bool ApplyControllerFields();
   bool ApplyProcessFields();
   // The 26 fields with change colouring.
@@ -285,17 +297,20 @@ class TForm1 : public QWidget {
 
   // The window's file dialogs. Each returns the chosen full file name, or an
   // empty text when cancelled; each remembers the name last chosen in it and
-  // offers it next time. Tests replace them.
+  // offers it next time. Until then a save dialog offers `suggested`, or its
+  // own default name (pars.txt, steptest.txt). Tests replace them.
   enum class FileDialog {
     OpenDialog1,  // "Load Pars": title "Open File", text files, default extension txt
     SaveDialog1,  // "Save Pars" and "Start/Stop Log" share it
     OpenDialog2,  // "Load ST"
     SaveDialog2,  // "Save ST"
   };
-  virtual QString AskFileName(FileDialog which);
+  virtual QString AskFileName(FileDialog which, const QString& suggested = QString());
   // The save dialog for pictures, with a title and the file type's suffix
-  // ("png", "svg"); the chosen name or an empty text. Tests replace it.
-  virtual QString AskImageFileName(const QString& title, const QString& suffix);
+  // ("png", "svg"); the chosen name or an empty text. Until a picture name
+  // has been chosen it offers `base` with the suffix. Tests replace it.
+  virtual QString AskImageFileName(const QString& title, const QString& suffix,
+                                   const QString& base = QString());
 
   // --- Help (Unit1Help.cpp, Unit1About.cpp) ---
   // F1 and "User guide" in the pop-up menus open the installed HTML guide;
@@ -372,6 +387,8 @@ class TForm1 : public QWidget {
   bool ReadDesignFields(double& wn, double& zeta, double& alfa);
   // --- end of step test and tuning, private part ---
   void SetTrace(ClickLabel* label, bool& flag, pidlab::Colour colour);
+  // The chart as it stands, with the names, colours and parameters in force.
+  pidlab::ChartFigure MakeChartFigure() const;
   void SetLampRunColour();
 
   std::unique_ptr<pidlab::ControllerState> state_;
@@ -389,8 +406,8 @@ class TForm1 : public QWidget {
   QSocketNotifier* loop_wake_ = nullptr;
   QTimer* loop_frame_ = nullptr;  // re-arms the wake when no paint did
   FramePacer* pacer_ = nullptr;
-  // The sampling timer's counts when the lost-tick count last started again.
-  uint64_t served_base_ = 0, missed_base_ = 0;
+  // The sampling timer's counts over the stretch the lost-tick line covers.
+  pidlab::RecentTicks recent_ticks_;
   ProgramVariant variant_;
   char decimal_sep_ = '.';
   QColor last_chosen_colour_ = Qt::black;     // the chooser opens on the colour last chosen in it

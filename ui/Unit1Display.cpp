@@ -7,7 +7,9 @@
 #include "ui/ChartWidget.h"
 #include "ui/FramePacer.h"
 #include "ui/Indicators.h"
+#include "ui/RecentTicks.h"
 #include "ui/StripChart.h"
+#include "ui/Tooltips.h"
 #include "ui/Unit1.h"
 #include "ui/VarListPainter.h"
 
@@ -167,19 +169,19 @@ void TForm1::UpdateVarList(const ControllerState& s, const TickValues& tv) {
   if (!changed.isEmpty()) VarBox->viewport()->update(changed);
   // Ticks the loop could not serve in time: its time then runs slower than
   // the clock, and the true sampling period is longer than the h the law
-  // assumes. Said in red on a 14th line while there are any.
-  const uint64_t missed = Timer1->MissedTicks() - missed_base_;
-  if (missed == 0) {
+  // assumes. Said in red on a 14th line while there are any in the last
+  // kRecentTicksSeconds, so the line goes once the loop keeps up.
+  const TickCounts recent = CountRecentTicks(recent_ticks_, {Timer1->ServedTicks(), Timer1->MissedTicks()},
+                                             RecentTicksWindow(Timer1->IntervalMs()));
+  if (recent.missed == 0) {
     ShowMissedLine(QString());
     return;
   }
-  const uint64_t served = Timer1->ServedTicks() - served_base_;
-  ShowMissedLine(QString::fromStdString(MissedTicksLine(missed, served, decimal_sep_)));
+  ShowMissedLine(QString::fromStdString(MissedTicksLine(recent.missed, recent.served, decimal_sep_)));
 }
 
 void TForm1::ClearMissedTicks() {
-  served_base_ = Timer1->ServedTicks();
-  missed_base_ = Timer1->MissedTicks();
+  RestartRecentTicks(recent_ticks_, {Timer1->ServedTicks(), Timer1->MissedTicks()});
   ShowMissedLine(QString());
 }
 
@@ -197,6 +199,8 @@ void TForm1::ShowMissedLine(const QString& text) {
   if (!shown) {
     auto* item = new QListWidgetItem(text, VarBox);
     item->setSizeHint(QSize(0, kVarListLineHeight));
+    item->setToolTip(
+        QString::fromUtf8(MissedLineTooltip().data(), static_cast<qsizetype>(MissedLineTooltip().size())));
     item->setForeground(QBrush(ToQColor(Rgb(255, 0, 0))));
     VarBox->setGeometry(VarBox->geometry().adjusted(0, -kVarListLineHeight, 0, 0));
     VarBox->scrollToTop();
@@ -217,7 +221,7 @@ void TForm1::ShowReadOut(QLineEdit* field, const QString& text) {
 
 void TForm1::ClearChart() {
   chart_->ClearChart(state_->bg_color);
-  PlotWin->Refresh(QRect(QPoint(0, 0), PlotWin->size()));
+  PlotWin->Refresh(chart_->Image().rect());
 }
 
 void TForm1::ShowSwitchLamps() {

@@ -1,6 +1,8 @@
 // Parameter entry: each button reads its field, applies the parameter's
 // setting rule and shows what was stored. A field turns red when its text
 // changes and black when the program has applied or written it.
+#include <cstring>
+
 #include "engine/NumberText.h"
 #include "engine/ProcessModel.h"
 #include "engine/SettingRules.h"
@@ -42,9 +44,9 @@ QList<QLineEdit*> TForm1::ColouredFields() const {
           TrefEdit, TnumEdit, c_K_Edit, a_load_Edit, f_aggr_Edit, a_d_Edit,  e_d_Edit, sigEdit};
 }
 
-void TForm1::RefreshParameterFields() {
+std::vector<std::pair<QLineEdit*, double>> TForm1::ParameterFieldValues() const {
   const ControllerState& s = *state_;
-  const std::pair<QLineEdit*, double> fields[] = {
+  return {
       {KEdit, s.K},
       {TiEdit, s.Ti},
       {TdEdit, s.Td},
@@ -72,7 +74,19 @@ void TForm1::RefreshParameterFields() {
       {e_d_Edit, s.e_d},
       {tscaleEdit, s.t_scale},
   };
-  for (const auto& [field, value] : fields) ShowValue(field, value);
+}
+
+void TForm1::RefreshParameterFields() {
+  for (const auto& [field, value] : ParameterFieldValues()) ShowValue(field, value);
+}
+
+void TForm1::RefreshChangedFields(const std::vector<std::pair<QLineEdit*, double>>& before) {
+  const auto now = ParameterFieldValues();
+  for (size_t i = 0; i < now.size() && i < before.size(); ++i) {
+    // Bitwise, not ==: a -0 or a value that became NaN also counts as changed.
+    if (std::memcmp(&now[i].second, &before[i].second, sizeof(double)) != 0)
+      ShowValue(now[i].first, now[i].second);
+  }
 }
 
 double TForm1::DeadTimeShown() const {
@@ -120,8 +134,11 @@ bool TForm1::NButtonClick() {
 }
 
 bool TForm1::hButtonClick() {
+  const double old_h = state_->h;
   if (!ApplyReal(hEdit, SetH, &ControllerState::h)) return false;
   Timer1->Start(SamplingIntervalMs(state_->h));
+  // Misses at the old h say nothing about the new one.
+  if (state_->h != old_h) ClearMissedTicks();
   ShowValue(ToEdit, state_->To);
   ShowValue(tauEdit, DeadTimeShown());
   return true;

@@ -1,5 +1,6 @@
 // Parameter file and data log.
 #include <QFileDialog>
+#include <QSignalBlocker>
 
 #include "engine/SettingRules.h"
 #include "files/DataLog.h"
@@ -15,8 +16,9 @@ QString Qs(std::string_view text) {
 }
 }  // namespace
 
-QString TForm1::AskFileName(FileDialog which) {
+QString TForm1::AskFileName(FileDialog which, const QString& suggested) {
   QFileDialog dialog(this);
+  FitFileDialog(dialog);
   const bool open = which == FileDialog::OpenDialog1 || which == FileDialog::OpenDialog2;
   dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
   dialog.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
@@ -26,7 +28,12 @@ QString TForm1::AskFileName(FileDialog which) {
     dialog.setDefaultSuffix("txt");
   }
   QString& last = dialog_names_[static_cast<int>(which)];
-  if (!last.isEmpty()) dialog.selectFile(last);
+  if (!last.isEmpty()) {
+    dialog.selectFile(last);
+  } else if (!open) {
+    const char* own = which == FileDialog::SaveDialog2 ? "steptest.txt" : "pars.txt";
+    dialog.selectFile(suggested.isEmpty() ? QString(own) : suggested);
+  }
   const LoopRelease waiting(*this);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
   last = dialog.selectedFiles().first();
@@ -34,7 +41,7 @@ QString TForm1::AskFileName(FileDialog which) {
 }
 
 void TForm1::SaveParButtonClick() {
-  const QString name = AskFileName(FileDialog::SaveDialog1);
+  const QString name = AskFileName(FileDialog::SaveDialog1, "pars.txt");
   if (name.isEmpty()) return;
   const std::string failed = SaveParameterFile(*state_, name.toStdString(), decimal_sep_);
   if (!failed.empty()) ShowMessage(Qs(failed));
@@ -44,10 +51,20 @@ void TForm1::LoadParButtonClick() {
   const QString name = AskFileName(FileDialog::OpenDialog1);
   if (name.isEmpty()) return;
   ControllerState& s = *state_;
+  const auto before = ParameterFieldValues();
   const ParameterLoadResult r = LoadParameterFile(s, name.toStdString(), decimal_sep_);
   // An "h" before a failing pair stays applied, so the interval follows h either way.
   Timer1->Start(SamplingIntervalMs(s.h));
   if (!r) {
+    // The pairs before the failing one are in force: their fields show them
+    // in black, and the boxes show the flags as they now are. The boxes'
+    // switch behaviour belongs to a whole load, so it does not run here.
+    RefreshChangedFields(before);
+    for (auto [box, on] :
+         {std::pair{SimuBox, s.Simulation}, {ManualBox, s.Manual}, {AutoRefBox, s.AutoRef}}) {
+      const QSignalBlocker quiet(box);
+      box->setChecked(on);
+    }
     ShowMessage(QString::fromStdString(r.message));
     return;
   }
@@ -71,7 +88,7 @@ void TForm1::StartLogButtonClick() {
     return;
   }
   // The same dialog as "Save Pars": it offers the name last chosen for either.
-  const QString name = AskFileName(FileDialog::SaveDialog1);
+  const QString name = AskFileName(FileDialog::SaveDialog1, "log.txt");
   if (name.isEmpty()) return;
   if (!StartLog(s, log_, name.toStdString(), variant_.log_layout)) {
     ShowMessage(Qs(kFileNotOpenedMessage));

@@ -52,9 +52,11 @@ void TForm1::WireJudgeMenus() {
   ShowStepTestAction = StepBoxMenu->addAction("Show step test…");
   ChartMenu = new QMenu(this);
   SaveChartAction = ChartMenu->addAction("Save chart as PNG…");
+  SaveChartSvgAction = ChartMenu->addAction("Save chart as SVG…");
   connect(CompareRulesAction, &QAction::triggered, this, Held([this] { CompareRulesClick(); }));
   connect(ShowStepTestAction, &QAction::triggered, this, Held([this] { ShowStepTestClick(); }));
   connect(SaveChartAction, &QAction::triggered, this, Held([this] { SaveChartClick(); }));
+  connect(SaveChartSvgAction, &QAction::triggered, this, Held([this] { SaveChartSvgClick(); }));
 
   // The box and the chart keep their places and sizes; only a right click is added.
   Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -207,21 +209,16 @@ void TForm1::ShowStepTestClick() {
   StepTestDlg->ShowPicture(MakeStepTestPicture(*state_));
 }
 
-void TForm1::SaveChartClick() {
-  const QString name = AskImageFileName("Save chart as PNG", "png");
-  if (name.isEmpty()) return;
-  // The image as it stands, sweep and erased band included.
-  if (!chart_->Image().save(name, "PNG")) ShowMessage(kPictureNotSavedMessage);
-}
-
-QString TForm1::AskImageFileName(const QString& title, const QString& suffix) {
+QString TForm1::AskImageFileName(const QString& title, const QString& suffix, const QString& base) {
   QFileDialog dialog(this, title);
+  FitFileDialog(dialog);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setNameFilters({suffix.toUpper() + " image (*." + suffix + ")", "All (*)"});
   dialog.setDefaultSuffix(suffix);
   if (!image_name_.isEmpty()) dialog.selectFile(QFileInfo(image_name_).completeBaseName() + "." + suffix);
   if (!image_name_.isEmpty()) dialog.setDirectory(QFileInfo(image_name_).absolutePath());
+  if (image_name_.isEmpty() && !base.isEmpty()) dialog.selectFile(base + "." + suffix);
   const LoopRelease waiting(*this);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
   image_name_ = dialog.selectedFiles().first();

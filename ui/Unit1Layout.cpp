@@ -250,6 +250,9 @@ void TForm1::BuildLayout() {
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Memo1->document()->setDocumentMargin(1);
   Memo1->setPlainText("\n\n\n");
+  // The program's report: read-only, and Tab goes on to the step-test buttons.
+  Memo1->setReadOnly(true);
+  Memo1->setTabChangesFocus(true);
   StartTestButton = Button(w, "StartTestButton", "Start steptest", 672, 160, 73, 25);
   StopTestButton = Button(w, "StopTestButton", "Stop steptest", 672, 192, 73, 25);
   ReCalcButton = Button(w, "ReCalcButton", "Recalculate", 672, 224, 73, 25);

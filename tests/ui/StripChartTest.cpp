@@ -17,6 +17,7 @@
 #include "engine/SampleTick.h"
 #include "engine/SettingRules.h"
 #include "ui/ChartGeometry.h"
+#include "ui/ChartPlan.h"
 #include "ui/ChartWidget.h"
 #include "ui/StripChart.h"
 
@@ -536,6 +537,98 @@ TEST_F(Chart, WidgetShowsTheImageOneToOne) {
   for (int i = 0; i < 300; ++i) widget.Refresh(Tick().changed);
   const QImage shown = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
   EXPECT_EQ(shown, chart.Image());
+}
+
+// --- Drawn at a device pixel ratio ---------------------------------------------------------
+
+TEST(ChartScale, FromTheDevicePixelRatio) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    double ratio;
+    int scale;
+  } const cases[] = {{1, 1}, {0.5, 1}, {nan, 1}, {1.25, 2}, {1.5, 2}, {2, 2}, {2.0000001, 2}, {3, 3}, {9, 4}};
+  for (const Case& c : cases) EXPECT_EQ(ChartScaleFor(c.ratio), c.scale) << c.ratio;
+}
+
+// A plan with a flat y trace, a sloped u trace and a label of second 20 at
+// the pen's column 100.
+ChartPlan ScalePlan() {
+  ChartPlan p;
+  p.x0 = 100;
+  p.x1 = 130;
+  p.plot_on = true;
+  p.bg = Rgb(0, 0, 0);
+  p.digit = Rgb(255, 255, 255);
+  p.shown[kTraceY] = p.shown[kTraceU] = true;
+  p.row_start[kTraceY] = p.row_end[kTraceY] = 101;
+  p.colour[kTraceY] = Rgb(0, 255, 0);
+  p.row_start[kTraceU] = 150;
+  p.row_end[kTraceU] = 60;
+  p.colour[kTraceU] = Rgb(255, 0, 0);
+  p.label = true;
+  p.t_whole = 20;
+  return p;
+}
+
+// At scale 2 the image has twice the pixels each way, the same layout in
+// logical pixels, traces two pixels wide and labels drawn from a font twice
+// the size: not the scale-1 image stretched.
+TEST(ChartScale, TwiceThePixelsAndSharpLabels) {
+  StripChart one(1), two(2);
+  EXPECT_EQ(two.Image().size(), QSize(2 * kChartWidth, 2 * kChartHeight));
+  EXPECT_EQ(two.Image().devicePixelRatio(), 2);
+  one.ClearChart(Rgb(0, 0, 0));
+  two.ClearChart(Rgb(0, 0, 0));
+  const ChartStep a = one.Paint(ScalePlan());
+  const ChartStep b = two.Paint(ScalePlan());
+  EXPECT_EQ(two.ToLogical(b.changed), a.changed);
+  const QImage stretched =
+      one.Image().scaled(two.Image().size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+  const QImage& sharp = two.Image();
+  // The flat trace: the two image rows of its logical row, green from its
+  // first column to its last (where the sloped trace does not cross it).
+  auto greens = [&](int row) {
+    int n = 0;
+    for (int x = 0; x < sharp.width(); ++x) n += sharp.pixelColor(x, row) == QColor(0, 255, 0);
+    return n;
+  };
+  EXPECT_GE(greens(2 * 101), 2 * 30 - 4);
+  EXPECT_GE(greens(2 * 101 + 1), 2 * 30 - 4);
+  EXPECT_EQ(greens(2 * 101 - 1), 0);
+  EXPECT_EQ(greens(2 * 101 + 2), 0);
+  EXPECT_EQ(sharp.pixelColor(2 * 100, 2 * 101), QColor(0, 255, 0));
+  // The end is not painted: the stroke's width reaches half a logical pixel on, no further.
+  EXPECT_NE(sharp.pixelColor(2 * 130 + 1, 2 * 101), QColor(0, 255, 0));
+  // The sloped trace starts on its start pixel's square.
+  EXPECT_EQ(sharp.pixelColor(2 * 100 + 1, 2 * 150 + 1), QColor(255, 0, 0));
+  // The erase band beyond the segments: nine logical columns, doubled.
+  EXPECT_EQ(sharp.copy(QRect(2 * 101, 0, 2 * 9, 2 * 50)), stretched.copy(QRect(2 * 101, 0, 2 * 9, 2 * 50)));
+  // The label: ink inside its box, and finer than a doubled scale-1 glyph.
+  const QRect label(2 * (100 - 12), 2 * kLabelTop, 2 * 12, 22);
+  int ink = 0, stretched_ink = 0;
+  bool half_block = false;
+  for (int y = label.top(); y <= label.bottom(); ++y)
+    for (int x = label.left(); x <= label.right(); ++x) {
+      const bool on = sharp.pixelColor(x, y) == QColor(255, 255, 255);
+      ink += on;
+      stretched_ink += stretched.pixelColor(x, y) == QColor(255, 255, 255);
+      if (on && sharp.pixelColor(x ^ 1, y) != QColor(255, 255, 255)) half_block = true;
+    }
+  EXPECT_GT(ink, 40);
+  EXPECT_GT(stretched_ink, 40);
+  EXPECT_TRUE(half_block);  // a stretched bitmap has ink only in whole 2x2 blocks
+}
+
+TEST(ChartScale, WidgetShowsTheImageAtItsScale) {
+  StripChart two(2);
+  two.ClearChart(Rgb(0, 0, 0));
+  ChartWidget widget(&two);
+  EXPECT_EQ(widget.size(), QSize(kChartWidth, kChartHeight));
+  widget.Refresh(two.Paint(ScalePlan()).changed);
+  // On a screen of ratio 1 the widget shows the image scaled down.
+  const QImage shown = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(shown.size(), QSize(kChartWidth, kChartHeight));
+  EXPECT_EQ(shown.pixelColor(115, 101), QColor(0, 255, 0));
 }
 
 }  // namespace

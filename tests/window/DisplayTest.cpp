@@ -20,14 +20,42 @@ TEST(Bars, MeasurementBar) {
   } const cases[] = {
       {2.5, QRect(144, 160, 33, 127)},
       {5, QRect(144, 32, 33, 255)},
-      {-1, QRect(144, 287, 33, 0)},  // below 0 V: no bar
-      {10, QRect(144, 0, 33, 287)},  // taller than the track: up to the window's top
+      {-1, QRect(144, 287, 33, 0)},   // below 0 V: no bar
+      {10, QRect(144, 32, 33, 255)},  // taller than the track: the track, no more
   };
   for (const Case& c : cases) {
     w.s().y_f = c.y;
     w->Timer2Timer();
     EXPECT_EQ(w->yBar->geometry(), c.bar) << c.y;
   }
+}
+
+// Twenty steps raise u and y far above 5 V: each bar stays in its frame, and
+// the fields above the bars are drawn as before.
+TEST(Bars, DrawnInsideTheirFrames) {
+  Window w;
+  w.s().y_color = Rgb(0, 0, 255);
+  w.s().ref_color = Rgb(0, 0, 128);
+  w.s().y_f = 35.6;
+  w.s().ref = 37;
+  w->Timer2Timer();
+  w.Click(w->refButton);
+  w.Type(w->refEdit, "37");
+  w.Click(w->refButton);
+  const QImage img = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  auto bar_rows = [&](int x, QColor colour) {
+    int top = -1, bottom = -1;
+    for (int y = 0; y < img.height(); ++y) {
+      if (img.pixelColor(x, y) != colour) continue;
+      if (top < 0) top = y;
+      bottom = y;
+    }
+    return std::pair{top, bottom};
+  };
+  EXPECT_EQ(bar_rows(160, QColor(0, 0, 255)), std::pair(32, 286));
+  EXPECT_EQ(bar_rows(208, QColor(0, 0, 128)), std::pair(32, 286));
+  // The ref_per field (136..168, rows 0..20) is not covered by the measurement bar.
+  EXPECT_NE(img.pixelColor(150, 10), QColor(0, 0, 255));
 }
 
 TEST(Bars, PressOnTheReferenceStrip) {

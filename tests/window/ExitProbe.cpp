@@ -30,7 +30,7 @@ class ProbeForm : public TForm1 {
  public:
   ProbeForm(std::unique_ptr<pidlab::Board> board, const ProgramVariant& v, QString log)
       : TForm1(std::move(board), v), log_(std::move(log)) {}
-  QString AskFileName(FileDialog) override { return log_; }
+  QString AskFileName(FileDialog, const QString& = QString()) override { return log_; }
   void ShowMessage(const QString& text) override { std::fprintf(stderr, "message: %s\n", qPrintable(text)); }
 
  private:

@@ -1,8 +1,12 @@
 // Parameter file and data log in the window.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "WindowFixture.h"
 #include "app/SimRunner.h"
@@ -97,6 +101,86 @@ TEST(ParameterFileWindow, SaveLoadRoundTripAndFailures) {
   point->file_answers = {QString()};  // cancelled
   point.Click(point->LoadParButton);
   EXPECT_EQ(point->messages.size(), 1u);
+}
+
+// Black means in force: after a load that stops part-way, the fields of what
+// it applied show the applied values in black, the others keep their texts.
+TEST(ParameterFileWindow, ALoadThatStopsShowsWhatItApplied) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("broken.txt");
+  Write(path, "K 3\nfoo 7\nh 0.2\nManual 1\nTi abc\nTd 0.7\n");
+  Window w;
+  w.Type(w->TdEdit, "0.9");  // pending, and not reached by the load
+  w->file_answers = {path};
+  w.Click(w->LoadParButton);
+  ASSERT_EQ(w->messages.size(), 1u);
+  EXPECT_EQ(w->messages[0], "'abc' is not a valid floating point value");
+  struct Case {
+    QLineEdit* field;
+    const char* text;
+    Colour colour;
+  } const cases[] = {
+      {w->KEdit, "3", kBlack},  {w->hEdit, "0.2", kBlack}, {w->ToEdit, "0.2", kBlack},  // raised to h
+      {w->TiEdit, "2", kBlack}, {w->TdEdit, "0.9", kRed},  {w->NEdit, "10", kBlack},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.field->text(), c.text) << c.field->objectName().toStdString();
+    EXPECT_EQ(Text(c.field), c.colour) << c.field->objectName().toStdString();
+  }
+  EXPECT_EQ(w.s().Td, 0.5);
+  // The flag it set is shown; the steps of a whole load (time, chart) did not run.
+  EXPECT_TRUE(w.s().Manual);
+  EXPECT_TRUE(w->ManualBox->isChecked());
+  EXPECT_FALSE(w->SimuBox->isChecked());
+}
+
+// The real dialogs: until a name is chosen a save dialog offers one of its
+// own; titles and filters stay; the list is wide enough for its columns.
+TEST(FileDialogs, SuggestNamesAndAreWideEnough) {
+  struct Case {
+    TForm1::FileDialog which;
+    QString suggested;
+    const char* offered;  // empty: none
+    const char* title;
+  } const cases[] = {
+      {TForm1::FileDialog::SaveDialog1, "pars.txt", "pars.txt", ""},
+      {TForm1::FileDialog::SaveDialog1, "log.txt", "log.txt", ""},
+      {TForm1::FileDialog::SaveDialog2, "", "steptest.txt", ""},
+      {TForm1::FileDialog::OpenDialog1, "", "", "Open File"},
+  };
+  Window w;
+  for (const Case& c : cases) {
+    QString offered, title;
+    QStringList filters;
+    int width = 0;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      const QStringList chosen = dialog->selectedFiles();
+      offered = chosen.isEmpty() ? QString() : QFileInfo(chosen.first()).fileName();
+      title = dialog->windowTitle();
+      filters = dialog->nameFilters();
+      width = dialog->width();
+      dialog->reject();
+    });
+    EXPECT_TRUE(w->TForm1::AskFileName(c.which, c.suggested).isEmpty());
+    EXPECT_EQ(offered, c.offered) << c.offered;
+    EXPECT_GE(width, 760);
+    if (*c.title) {
+      EXPECT_EQ(title, c.title);
+      EXPECT_EQ(filters, QStringList({"Text file (*.txt)", "All (*)"}));
+    }
+  }
+}
+
+TEST(FileDialogs, EachSaveAsksWithItsName) {
+  QTemporaryDir dir;
+  Window w;
+  w->file_answers = {dir.filePath("a.txt"), dir.filePath("b.txt")};
+  w.Click(w->SaveParButton);
+  w.Click(w->StartLogButton);
+  w.Click(w->StartLogButton);
+  EXPECT_EQ(w->names_suggested, std::vector<QString>({"pars.txt", "log.txt"}));
 }
 
 // A file's value the loop cannot use is shown as the value it does use.

@@ -12,6 +12,7 @@
 #include "WindowFixture.h"
 #include "engine/NumberText.h"
 #include "tuning/RuleTable.h"
+#include "ui/ChartFigure.h"
 #include "ui/RulesDialog.h"
 #include "ui/RulesPlot.h"
 #include "ui/StepTestDialog.h"
@@ -29,7 +30,9 @@ class JudgeForm : public TestForm {
   }
   std::deque<QString> image_answers;  // empty: a cancel
   std::vector<QString> image_suffixes;
-  QString AskImageFileName(const QString&, const QString& suffix) override {
+  std::vector<QString> image_bases;
+  QString AskImageFileName(const QString&, const QString& suffix, const QString& base = QString()) override {
+    image_bases.push_back(base);
     image_suffixes.push_back(suffix);
     if (image_answers.empty()) return QString();
     QString name = image_answers.front();
@@ -252,21 +255,45 @@ TEST(JudgeStepTest, WithoutARecordThePictureSaysSo) {
   EXPECT_GT(CountColour(shot, Qt::black, 60), 50);  // the sentence
 }
 
-TEST(JudgeChart, SaveChartAsPngWritesTheImageAsItStands) {
+// "Save chart as PNG…" and "…SVG" write a figure: the sweep's pixels framed by
+// scales, the legend names the traces shown as the window names them, and
+// the title gives the parameters in force.
+TEST(JudgeChart, SaveChartWritesAFigure) {
   JudgeWindow w;
   w->SimuBox->setChecked(true);
+  QTest::mouseClick(w->PlotX_label, Qt::LeftButton);
   w.Ticks(200);
   QTemporaryDir dir;
   const QString png = dir.filePath("chart.png");
   w->image_answers = {QString(), png};
   w->SaveChartAction->trigger();  // cancelled
   EXPECT_FALSE(QFile::exists(png));
+  EXPECT_EQ(w->image_bases.back(), "chart");
   w->SaveChartAction->trigger();
   QImage loaded;
   ASSERT_TRUE(loaded.load(png, "PNG"));
-  const QImage chart = w->Chart().Image();
-  EXPECT_EQ(loaded.convertToFormat(QImage::Format_RGB32), chart.convertToFormat(QImage::Format_RGB32));
+  const QImage chart = w->Chart().Image().convertToFormat(QImage::Format_RGB32);
+  loaded = loaded.convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(loaded.size(), chart.size() + QSize(kFigureLeft + kFigureRight, kFigureTop + kFigureBottom));
+  // 200 ticks at 3 px/s: the pen near column 60; the sweep up to it as drawn.
+  const int pen = w->Chart().Pen();
+  ASSERT_GE(pen, 59);
+  ASSERT_LE(pen, 60);
+  EXPECT_EQ(loaded.copy(kFigureLeft, kFigureTop, pen + 1, chart.height()),
+            chart.copy(0, 0, pen + 1, chart.height()));
   EXPECT_TRUE(w->messages.empty());
+
+  const QString svg = dir.filePath("chart.svg");
+  w->image_answers = {svg};
+  w->SaveChartSvgAction->trigger();
+  EXPECT_EQ(w->image_suffixes.back(), "svg");
+  QFile file(svg);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(file.readAll());
+  for (const char* part :
+       {">y<", ">u<", ">x<", ">ref<", "K = 2, Ti = 2 s, Td = 0.5 s, h = 0.1 s; process km = 1"})
+    EXPECT_TRUE(text.contains(part)) << part;
+
   w->image_answers = {dir.filePath("no/such/dir/chart.png")};
   w->SaveChartAction->trigger();
   EXPECT_EQ(w->messages, std::vector<QString>{"The picture could not be saved"});

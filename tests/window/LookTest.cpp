@@ -2,6 +2,7 @@
 // labels, captions that fit their controls, tooltips, and Enter in a field.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QImage>
 #include <QLabel>
@@ -56,6 +57,29 @@ TEST(StepBoxLook, DrawnColoursFollowTheMessage) {
   w.Click(w->ReCalcButton);  // the test still runs
   EXPECT_EQ(w->Memo1->toPlainText().split('\n').first(), "Finish");
   ExpectBox(w, kBoxBlack, kYellow, "Finish");
+}
+
+// The box is the program's report: typing changes nothing, and Tab goes on
+// to the step-test buttons; its look and pop-up stay.
+TEST(StepBoxLook, ReadOnlyAndTabMovesOn) {
+  Window w;
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.form.get()));
+  w.Click(w->StopTestButton);
+  const QString text = w->Memo1->toPlainText();
+  w->Memo1->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), w->Memo1);
+  QTest::keyClicks(w->Memo1, "abc");
+  QTest::keyClick(w->Memo1, Qt::Key_Delete);
+  EXPECT_EQ(w->Memo1->toPlainText(), text);
+  ExpectBox(w, kMaroon, kYellow, "Must Start, read-only");
+  EXPECT_EQ(w->Memo1->contextMenuPolicy(), Qt::CustomContextMenu);
+
+  QTest::keyClick(w->Memo1, Qt::Key_Tab);
+  EXPECT_EQ(w->Memo1->toPlainText(), text);
+  EXPECT_EQ(QApplication::focusWidget(), w->StartTestButton);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), w->StopTestButton);
 }
 
 TEST(LegendLook, StartUpLabelsShowTheWindowColour) {

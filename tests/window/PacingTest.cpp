@@ -175,6 +175,32 @@ TEST(MissedTicks, ShownInRedWhileTicksAreLostAndClearedByTZero) {
   EXPECT_EQ(w->VarBox->count(), 13);
 }
 
+// The line counts the last 10 s: once the loop keeps up it goes, and a new h
+// starts the count again at once. Its tooltip says what it counts.
+TEST(MissedTicks, TheLineCountsTheLastTenSeconds) {
+  Window w;
+  w->Timer1->Serve(10);  // h = 0.1: the window is 100 periods
+  ASSERT_EQ(w->VarBox->count(), 14);
+  EXPECT_EQ(w->VarBox->item(13)->text(), "missed = 9 (90.0 %)");
+  EXPECT_TRUE(w->VarBox->item(13)->toolTip().contains("last 10 s"));
+  for (int i = 0; i < 99; ++i) w->Timer1->Serve(1);
+  EXPECT_EQ(w->VarBox->count(), 14);
+  w->Timer1->Serve(1);
+  EXPECT_EQ(w->VarBox->count(), 13);
+
+  w->Timer1->Serve(20);
+  ASSERT_EQ(w->VarBox->count(), 14);
+  w.Type(w->hEdit, "0.05");
+  w.Click(w->hButton);
+  EXPECT_EQ(w->VarBox->count(), 13);
+  w->Timer1->Serve(1);
+  EXPECT_EQ(w->VarBox->count(), 13);
+  // SetPar with the same h leaves a count standing.
+  w->Timer1->Serve(3);
+  w.Click(w->SetParamButton);
+  EXPECT_EQ(w->VarBox->count(), 14);
+}
+
 TEST(MissedTicks, ALoadedParameterFileClearsTheCount) {
   QTemporaryDir dir;
   const QString path = dir.filePath("set.txt");

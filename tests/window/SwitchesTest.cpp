@@ -56,6 +56,18 @@ TEST(Switches, ManualIsBumplessAndTheUButtonOnlyWorksInIt) {
   EXPECT_EQ(w.s().u, 4);
 }
 
+// The field beside "u" shows u_man, which after a step test and Manual off
+// differs from u: its tooltip names it.
+TEST(Switches, TheManualFieldShowsUManAndSaysSo) {
+  Window w;
+  w.Click(w->StartTestButton);
+  EXPECT_EQ(w->umanEdit->text(), w->Num(w.s().u_man));
+  w.Click(w->ManualBox);
+  w.Ticks(3);
+  EXPECT_NE(w.s().u, w.s().u_man);
+  EXPECT_TRUE(w->umanEdit->toolTip().startsWith("manual output u_man"));
+}
+
 TEST(Switches, SimuSetByTheProgramRunsOnlyOnAChange) {
   Window w;
   w.Type(w->kmEdit, "2");

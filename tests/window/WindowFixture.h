@@ -37,9 +37,11 @@ class TestForm : public TForm1 {
   // Answers of the file dialogs, in order; an empty name is a cancel.
   std::deque<QString> file_answers;
   std::vector<FileDialog> dialogs_asked;
+  std::vector<QString> names_suggested;  // by each call, empty when none
   void ShowMessage(const QString& text) override { messages.push_back(text); }
-  QString AskFileName(FileDialog which) override {
+  QString AskFileName(FileDialog which, const QString& suggested = QString()) override {
     dialogs_asked.push_back(which);
+    names_suggested.push_back(suggested);
     if (file_answers.empty()) return QString();
     QString name = file_answers.front();
     file_answers.pop_front();

@@ -1,0 +1,127 @@
+// The chart figure for reports: drawn pixels of the chart, its scales, its
+// legend and its title, and the title's text.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "ui/ChartFigure.h"
+#include "ui/ChartGeometry.h"
+#include "ui/Controls.h"
+#include "ui/FigureTitle.h"
+
+using namespace pidlab;
+
+namespace {
+
+const Colour kBg = Rgb(0, 0, 0);
+const Colour kY = Rgb(0, 255, 0);
+const Colour kU = Rgb(255, 0, 0);
+
+// A chart with a trace at 2.5 V over columns 0..299 of the current sweep and
+// one at 4 V over the whole width, left by the sweep before.
+ChartFigure Figure() {
+  ChartFigure f;
+  f.chart = QImage(kChartWidth, kChartHeight, QImage::Format_RGB32);
+  f.chart.fill(ToQColor(kBg));
+  for (int x = 0; x < kChartWidth; ++x) f.chart.setPixelColor(x, ChartRow(4, kChartHeight), ToQColor(kU));
+  for (int x = 0; x < 300; ++x) f.chart.setPixelColor(x, ChartRow(2.5, kChartHeight), ToQColor(kY));
+  f.pen = 299;
+  f.sweep_start = 240.67;  // the second sweep at 3 px/s
+  f.t_scale = 3;
+  f.bg = kBg;
+  f.legend = {{"y", kY}, {"u", kU}};
+  f.title = "K = 2, Ti = 2 s";
+  return f;
+}
+
+int CountColour(const QImage& img, const QRect& area, QColor c) {
+  int n = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) n += img.pixelColor(x, y) == c;
+  return n;
+}
+
+bool DarkIn(const QImage& img, const QRect& area) {
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x)
+      if (img.pixelColor(x, y).lightness() < 100) return true;
+  return false;
+}
+
+TEST(ChartFigure, DrawsTheSweepScalesLegendAndTitle) {
+  const ChartFigure f = Figure();
+  const QImage img = ChartFigureImage(f).convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(img.size(),
+            QSize(kFigureLeft + kChartWidth + kFigureRight, kFigureTop + kChartHeight + kFigureBottom));
+  auto at = [&](int x, int row) { return img.pixelColor(kFigureLeft + x, kFigureTop + row); };
+  // The current sweep's pixels as the chart has them; the sweep before is left out.
+  EXPECT_EQ(at(100, ChartRow(2.5, kChartHeight)), ToQColor(kY));
+  EXPECT_EQ(at(100, ChartRow(4, kChartHeight)), ToQColor(kU));
+  EXPECT_EQ(at(500, ChartRow(4, kChartHeight)), ToQColor(kBg));
+  // Volt ticks on the rows of 1..5 V, left of the frame.
+  for (int v = 1; v <= 5; ++v)
+    EXPECT_EQ(img.pixelColor(kFigureLeft - 3, kFigureTop + ChartRow(v, kChartHeight)), QColor(Qt::black))
+        << v;
+  EXPECT_TRUE(
+      DarkIn(img, QRect(4, kFigureTop + ChartRow(3, kChartHeight) - 5, kFigureLeft - 12, 10)));  // "3"
+  // Time ticks every 50 s of the sweep from 240.67 s: 250 s at column 27, 400 s at 477.
+  const int below = kFigureTop + kChartHeight + 2;
+  for (int col : {ChartColumn(250 - 240.67, 3), ChartColumn(400 - 240.67, 3)})
+    EXPECT_EQ(img.pixelColor(kFigureLeft + col, below), QColor(Qt::black)) << col;
+  EXPECT_EQ(img.pixelColor(kFigureLeft + ChartColumn(325 - 240.67, 3), below), QColor(Qt::white));
+  EXPECT_TRUE(DarkIn(img, QRect(kFigureLeft + 477 - 10, below + 4, 20, 14)));  // "400"
+  // The legend: each trace's swatch in its colour on the chart's background.
+  const QRect legend(kFigureLeft + kChartWidth + 1, kFigureTop, kFigureRight - 1, 60);
+  EXPECT_GT(CountColour(img, legend, ToQColor(kY)), 30);
+  EXPECT_GT(CountColour(img, legend, ToQColor(kU)), 30);
+  EXPECT_GT(CountColour(img, legend, ToQColor(kBg)), 500);
+  // The title line above the chart.
+  EXPECT_TRUE(DarkIn(img, QRect(kFigureLeft, 0, 200, kFigureTop - 4)));
+}
+
+TEST(ChartFigure, NothingPaintedSinceAClearGivesAnEmptyChart) {
+  ChartFigure f = Figure();
+  f.pen = -1;
+  const QImage img = ChartFigureImage(f).convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(CountColour(img, QRect(kFigureLeft, kFigureTop, kChartWidth, kChartHeight), ToQColor(kY)), 0);
+}
+
+TEST(ChartFigure, SvgHoldsTheTextsAndAPictureOfTheChart) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("chart.svg");
+  ASSERT_TRUE(SaveChartFigureSvg(Figure(), path));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QString svg = QString::fromUtf8(file.readAll());
+  for (const char* text : {"<svg", "K = 2, Ti = 2 s", ">y<", ">u<", ">t [s]<", ">400<", "<image"})
+    EXPECT_TRUE(svg.contains(text)) << text;
+  EXPECT_FALSE(SaveChartFigureSvg(Figure(), dir.filePath("no/such/dir/chart.svg")));
+  EXPECT_FALSE(SaveChartFigurePng(Figure(), dir.filePath("no/such/dir/chart.png")));
+}
+
+TEST(ChartFigure, TitleNamesTheParametersInForce) {
+  const auto owned = std::make_unique<ControllerState>();  // start values
+  ControllerState& s = *owned;
+  struct Case {
+    bool simulation;
+    double sigma;
+    char sep;
+    const char* title;
+  } const cases[] = {
+      {false, 0, '.', "K = 2, Ti = 2 s, Td = 0.5 s, h = 0.1 s"},
+      {true, 0, ',', "K = 2, Ti = 2 s, Td = 0,5 s, h = 0,1 s; process km = 1, T1 = 1 s, T2 = 2 s, tau = 0 s"},
+      {true, 0.05, '.',
+       "K = 2, Ti = 2 s, Td = 0.5 s, h = 0.1 s; process km = 1, T1 = 1 s, T2 = 2 s, tau = 0 s, sigma = 0.05 "
+       "V"},
+  };
+  for (const Case& c : cases) {
+    s.Simulation = c.simulation;
+    s.sigma = c.sigma;
+    EXPECT_EQ(ChartFigureTitle(s, c.sep), c.title);
+  }
+}
+
+}  // namespace
