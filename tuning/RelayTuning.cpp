@@ -42,7 +42,7 @@ UltimatePoint UltimateFromRelay(const RelayState& r) {
     up.refusal = r.running ? "the experiment is still running" : "no whole cycle was recorded";
     return up;
   }
-  if (r.first_converged < 0) {
+  if (!last->converged) {
     UltimatePoint up;
     up.refusal = "the cycle did not converge";
     return up;

@@ -30,7 +30,7 @@ UltimatePoint UltimateFromCycle(double d, double eps, double amplitude_pp, doubl
 double EffectiveRelayAmplitude(const RelaySettings& set);
 
 // The ultimate point of a finished experiment, from its last cycle; refused
-// when it did not converge or recorded no cycle.
+// when that cycle is not a converged one or there is none.
 UltimatePoint UltimateFromRelay(const RelayState& r);
 
 // Static gain from the mean levels over the whole cycles after convergence
