@@ -77,7 +77,9 @@ std::string RelayRefusal(const RelaySettings& set) {
 std::string StartRelay(ControllerState& s, const RelaySettings& set) {
   if (std::string why = RelayRefusal(set); !why.empty()) return why;
   RelayState& r = s.relay;
+  const int32_t serial = r.serial + 1;
   r = RelayState{};
+  r.serial = serial;
   r.set = set;
   r.running = true;
   r.t_start = s.t;
@@ -117,6 +119,7 @@ void RelayStep(ControllerState& s, double e) {
   }
   s.u = RelayLevel(r.set, r.high);
   s.sat = false;
+  r.elapsed += RuleH(s.h);
   if (r.have_up) {
     r.y_max = std::max(r.y_max, s.y_f);
     r.y_min = std::min(r.y_min, s.y_f);
@@ -129,7 +132,7 @@ void RelayStep(ControllerState& s, double e) {
     EndRelay(s, RelayEnd::Converged);
   } else if (r.n_cycles >= r.set.max_cycles || r.n_cycles >= kRelayCycleCapacity) {
     EndRelay(s, RelayEnd::MaxCycles);
-  } else if (s.t - r.t_start >= r.set.max_time) {
+  } else if (r.elapsed >= r.set.max_time) {
     EndRelay(s, RelayEnd::TimeLimit);
   }
 }

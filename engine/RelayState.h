@@ -41,10 +41,12 @@ constexpr int kRelayCycleCapacity = 100;
 
 struct RelayState {
   RelaySettings set;
+  int32_t serial = 0;  // counts the starts, so that a display tells one run from the next
   bool running = false;
   RelayEnd end = RelayEnd::None;
   bool high = true;             // the output is at u0 + d
   double t_start = 0;           // s
+  double elapsed = 0;           // s of relay; t itself may be set back meanwhile
   int32_t switches = 0;         // every switch of the relay, both ways
   bool have_up = false;         // an upward switch has opened a cycle
   double t_up = 0;              // time of that switch, s

@@ -29,6 +29,7 @@
 #include "ui/SampleTimer.h"
 
 class ChartWidget;
+class RelayDialog;
 class RulesDialog;
 class StepTestDialog;
 class FramePacer;
@@ -169,6 +170,12 @@ class TForm1 : public QWidget {
   QAction *CompareRulesAction, *ShowStepTestAction, *SaveChartAction;
   RulesDialog* RulesDlg = nullptr;        // non-modal, made at the first use
   StepTestDialog* StepTestDlg = nullptr;  // non-modal, made at the first use
+  // --- 12. Relay experiment (Unit1Relay.cpp) ---
+  // "Relay experiment…" in the step-test box's pop-up opens its non-modal
+  // dialog; RelayWatch brings the cycles to it while it is open.
+  QAction* RelayAction = nullptr;
+  RelayDialog* RelayDlg = nullptr;
+  QTimer* RelayWatch = nullptr;
 
  public slots:
   // Runs one tick now, on this thread, and shows it at once: the seam through
@@ -254,6 +261,13 @@ class TForm1 : public QWidget {
   void ShowStepTestClick();
   void SaveChartClick();
 
+  // --- Relay experiment (Unit1Relay.cpp) ---
+  void RelayExperimentClick();
+  void RelayStartClick();
+  void RelayStopClick();
+  // The experiment's cycles and, once it has ended, its result into the dialog.
+  void RelayRefresh();
+
  public:
   // Shared window operations.
   void SetRefBar();
@@ -331,6 +345,7 @@ class TForm1 : public QWidget {
   void WireFileControls();
   void WireTuningControls();
   void WireJudgeMenus();
+  void WireRelayMenu();
   // A chosen rule's K, Ti and Td into their fields in red, as every proposal.
   void ProposeRule(double K, double Ti, double Td);
   void StartUp();

@@ -87,7 +87,7 @@ TEST_F(RelayLoop, EveryWayItEnds) {
     for (int k = 0; k < 100000 && st.relay.running; ++k) SampleTick(st, board);
     EXPECT_FALSE(st.relay.running);
     EXPECT_EQ(st.relay.end, c.end);
-    EXPECT_LE(st.t - st.relay.t_start, r.max_time + 1.001 * st.h);
+    EXPECT_LE(st.relay.elapsed, r.max_time + 1.001 * st.h);
     EXPECT_LE(st.relay.n_cycles, r.max_cycles);
   }
 }
