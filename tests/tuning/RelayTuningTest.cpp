@@ -186,12 +186,14 @@ TEST(RelayExperiment, NoiseWithTheDefaultHysteresisNeitherChattersNorMissesThePo
   set.d = 1;
   set.u0 = c.u0;
   set.max_cycles = 40;
-  ControllerState probe;
-  probe.Simulation = true;
-  probe.sigma = 0.005;
-  set.eps = DefaultRelayHysteresis(probe);
+  auto probe = std::make_unique<ControllerState>();
+  probe->Simulation = true;
+  probe->sigma = 0.005;
+  set.eps = DefaultRelayHysteresis(*probe);
   EXPECT_DOUBLE_EQ(set.eps, 0.02);
-  RunRelay(run, c.p, kH, c.ref, set, probe.sigma);
+  probe->sigma = 0.01;  // three noise levels above the least hysteresis
+  EXPECT_DOUBLE_EQ(DefaultRelayHysteresis(*probe), 0.03);
+  RunRelay(run, c.p, kH, c.ref, set, 0.005);
   const RelayState& r = run.s->relay;
   ASSERT_EQ(r.end, RelayEnd::Converged);
   EXPECT_LE(r.switches, 2 * r.n_cycles + 3);
