@@ -273,33 +273,38 @@ class SinkHooks final : public TickHooks {
 
 }  // namespace
 
-std::string RunSimulation(const SimOptions& options, const LogSink& sink,
-                          const std::function<void(std::string_view)>& warn) {
-  auto s = std::make_unique<ControllerState>();
-  NoBoard board;
-  StartEngine(*s, board, options.seed);
-  SetSimulation(*s, true, CurrentProcessEntries(*s));
-  SimEntries entries;
+std::string PrepareSimulation(ControllerState& s, Board& board, SimEntries& entries,
+                              const SimOptions& options, const std::function<void(std::string_view)>& warn) {
+  StartEngine(s, board, options.seed);
+  SetSimulation(s, true, CurrentProcessEntries(s));
   if (!options.params_file.empty()) {
     bool no_known_key = false;
-    if (std::string msg = ApplySimParameterFile(*s, entries, options.params_file, &no_known_key);
-        !msg.empty())
+    if (std::string msg = ApplySimParameterFile(s, entries, options.params_file, &no_known_key); !msg.empty())
       return msg;
     if (no_known_key && warn) {
       warn(options.params_file + " holds no parameter this program knows: is it the right file?");
     }
   }
   for (const SimSetting& setting : options.settings) {
-    if (std::string msg = ApplySimSetting(*s, entries, setting); !msg.empty()) return msg;
+    if (std::string msg = ApplySimSetting(s, entries, setting); !msg.empty()) return msg;
   }
   // Timed settings are checked before the run, so a typo does not cost a long run.
   {
-    auto probe = std::make_unique<ControllerState>(*s);
+    auto probe = std::make_unique<ControllerState>(s);
     SimEntries probe_entries = entries;
     for (const SimOptions::Timed& t : options.timed) {
       if (std::string msg = ApplySimSetting(*probe, probe_entries, t.setting); !msg.empty()) return msg;
     }
   }
+  return {};
+}
+
+std::string RunSimulation(const SimOptions& options, const LogSink& sink,
+                          const std::function<void(std::string_view)>& warn) {
+  auto s = std::make_unique<ControllerState>();
+  NoBoard board;
+  SimEntries entries;
+  if (std::string msg = PrepareSimulation(*s, board, entries, options, warn); !msg.empty()) return msg;
 
   s->logging = true;  // every tick hands its line to the sink
   SinkHooks hooks(sink);

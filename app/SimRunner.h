@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/Board.h"
 #include "engine/ControllerState.h"
 #include "engine/NumberText.h"
 
@@ -54,6 +55,14 @@ std::string ApplySimSetting(ControllerState& s, SimEntries& entries, const SimSe
 // the window) and sets *no_known_key.
 std::string ApplySimParameterFile(ControllerState& s, SimEntries& entries, const std::string& path,
                                   bool* no_known_key = nullptr);
+
+// The run's state ready for its first tick: the engine started with
+// Simulation on, the parameter file loaded, the settings applied and the
+// timed settings checked on a copy. Returns an empty text or the message of
+// what failed; warnings that do not stop the run go to warn.
+std::string PrepareSimulation(ControllerState& s, Board& board, SimEntries& entries,
+                              const SimOptions& options,
+                              const std::function<void(std::string_view)>& warn = {});
 
 // Receives each tick's log line; returns false to end the run there (the
 // line could not be written).

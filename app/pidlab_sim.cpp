@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/SimAnalyse.h"
+#include "app/SimRelay.h"
 #include "app/SimRunner.h"
 #include "app/SimStepInfo.h"
 #include "ui/Version.h"
@@ -47,6 +48,9 @@ int main(int argc, char** argv) {
   if (pidlab::WantsStepInfo(args)) {
     return RunMode(pidlab::ParseStepInfoArguments(args), pidlab::kStepInfoUsage, &pidlab::RunStepInfo);
   }
+  if (pidlab::WantsRelay(args)) {
+    return RunMode(pidlab::ParseRelayArguments(args), pidlab::kRelayUsage, &pidlab::RunRelayExperiment);
+  }
   if (pidlab::WantsAnalyse(args)) {
     return RunMode(pidlab::ParseAnalyseArguments(args), pidlab::kAnalyseUsage, &pidlab::RunAnalyse);
   }
@@ -63,6 +67,8 @@ int main(int argc, char** argv) {
     std::fputs(pidlab::kAnalyseUsage, stdout);
     std::fputs("\n", stdout);
     std::fputs(pidlab::kStepInfoUsage, stdout);
+    std::fputs("\n", stdout);
+    std::fputs(pidlab::kRelayUsage, stdout);
     return 0;
   }
   static char buffer[1 << 16];

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/RelayState.h"
+
 namespace pidlab {
 
 // A colour packed as 0x00BBGGRR (red in the low byte).
@@ -133,6 +135,9 @@ struct ControllerState {
   double lev2 = 0.8;            // upper level
   double c_h = 1.0;             // sampling periods added to the dead time
   double k0 = 0, L = 0, T = 0;  // identified model: gain, dead time, time constant
+
+  // --- Relay experiment ------------------------------------------------------------
+  RelayState relay;
 
   // --- Tuning rule factors -------------------------------------------------------
   double c_K = 0.4;

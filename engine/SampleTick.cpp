@@ -5,6 +5,7 @@
 
 #include "engine/Numeric.h"
 #include "engine/ProcessModel.h"
+#include "engine/Relay.h"
 #include "engine/SettingRules.h"
 
 namespace pidlab {
@@ -21,7 +22,7 @@ void AutomaticReference(ControllerState& s) {
 }
 
 void Integrate(ControllerState& s, double e, double h, double Ti) {
-  if (!s.Integration || s.Manual || s.board_held) return;
+  if (!s.Integration || s.Manual || s.board_held || s.relay.running) return;
   double I = s.I_state;
   if (!s.AW) {
     I += e * h;
@@ -116,7 +117,8 @@ void SampleTick(ControllerState& s, Board& board, TickHooks& hooks) {
   s.u_ff = Finite(s.kr * s.ref - s.k2 * s.x, 0);
   s.u_reg = Finite(s.u_P + s.u_I + s.u_D + s.u_ff, 0);
 
-  // Limiter (inclusive limits) and manual override (not limited)
+  // Limiter (inclusive limits), the relay experiment in its place while it
+  // runs, and the manual override (not limited)
   tv.v = Finite(s.u_reg + s.load, 0);
   if (tv.v < 0) {
     s.u = 0;
@@ -128,6 +130,7 @@ void SampleTick(ControllerState& s, Board& board, TickHooks& hooks) {
     s.u = tv.v;
     s.sat = false;
   }
+  RelayStep(s, tv.e);
   if (s.Manual) s.u = s.u_man;
   hooks.ShowControl(s, tv);
 

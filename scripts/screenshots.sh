@@ -171,3 +171,29 @@ dialog_shot() {
 }
 dialog_shot rules 'Tuning rules' 1
 dialog_shot stepinfo 'Step test' 2
+
+# 7. The relay experiment ("Relay experiment…", the third item of the box's
+# pop-up) on the process with a dead time of 1 s, under PID control again:
+# the dialog after the cycle has converged, with Ku, Pu and the proposals.
+MANUAL=(520 20)      # "Manual" check box
+TAU_EDIT=(392 338)   # tau field
+TAU_BUTTON=(396 308) # "τ" button
+click "${MANUAL[@]}"
+type_into "${TAU_EDIT[@]}" 1
+click "${TAU_BUTTON[@]}"
+sleep 30
+right_click "${MEMO[@]}"
+for _ in 1 2 3; do xdotool key Down; done
+xdotool key Return
+if id=$(timeout 5 xdotool search --sync --onlyvisible --name 'Relay experiment' | head -1) && [ -n "$id" ]; then
+  sleep 1
+  # The focus starts in d; d, eps and u0 keep their defaults, Start is next after them.
+  xdotool windowfocus --sync "$id" 2>/dev/null || true
+  xdotool key Tab Tab Tab space
+  sleep 50
+  shoot relay "" "$id"
+  close_window 'Relay experiment'
+else
+  xdotool key Escape
+  echo "screenshots: no 'Relay experiment' window; relay.png not taken" >&2
+fi

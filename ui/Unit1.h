@@ -34,6 +34,7 @@
 #include "ui/SampleTimer.h"
 
 class ChartWidget;
+class RelayDialog;
 class RulesDialog;
 class StepTestDialog;
 class FramePacer;
@@ -176,6 +177,12 @@ class TForm1 : public QWidget {
   QAction *CompareRulesAction, *ShowStepTestAction, *SaveChartAction, *SaveChartSvgAction;
   RulesDialog* RulesDlg = nullptr;        // non-modal, made at the first use
   StepTestDialog* StepTestDlg = nullptr;  // non-modal, made at the first use
+  // --- 12. Relay experiment (Unit1Relay.cpp) ---
+  // "Relay experiment…" in the step-test box's pop-up opens its non-modal
+  // dialog; RelayWatch brings the cycles to it while it is open.
+  QAction* RelayAction = nullptr;
+  RelayDialog* RelayDlg = nullptr;
+  QTimer* RelayWatch = nullptr;
 
  public slots:
   // Runs one tick now, on this thread, and shows it at once: the seam through
@@ -262,6 +269,13 @@ class TForm1 : public QWidget {
   // The chart as a figure with axes, legend and title (Unit1ChartFigure.cpp).
   void SaveChartClick();
   void SaveChartSvgClick();
+
+  // --- Relay experiment (Unit1Relay.cpp) ---
+  void RelayExperimentClick();
+  void RelayStartClick();
+  void RelayStopClick();
+  // The experiment's cycles and, once it has ended, its result into the dialog.
+  void RelayRefresh();
 
  public:
   // Shared window operations.
@@ -353,6 +367,7 @@ class TForm1 : public QWidget {
   void WireFileControls();
   void WireTuningControls();
   void WireJudgeMenus();
+  void WireRelayMenu();
   // A chosen rule's K, Ti and Td into their fields in red, as every proposal.
   void ProposeRule(double K, double Ti, double Td);
   // The judging dialogs follow the model (Unit1Judge.cpp): after every

@@ -72,4 +72,5 @@ void TForm1::WireControls() {
   WireFileControls();
   WireTuningControls();
   WireJudgeMenus();
+  WireRelayMenu();
 }

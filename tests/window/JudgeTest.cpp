@@ -103,12 +103,13 @@ TEST(JudgeRules, CompareOpensTheTableAndAChosenRowIsProposedNotApplied) {
   w.StepTest();
   const QString proposed_K = w->KEdit->text();
 
-  // The step-test box offers the two dialogs; the chart its picture.
+  // The step-test box offers the three dialogs; the chart its picture.
   ASSERT_EQ(w->Memo1->contextMenuPolicy(), Qt::CustomContextMenu);
   EXPECT_EQ(w->CompareRulesAction->text(), "Compare tuning rules…");
   EXPECT_EQ(w->ShowStepTestAction->text(), "Show step test…");
   EXPECT_EQ(w->SaveChartAction->text(), "Save chart as PNG…");
-  EXPECT_EQ(w->StepBoxMenu->actions().size(), 2);
+  EXPECT_EQ(w->RelayAction->text(), "Relay experiment…");
+  EXPECT_EQ(w->StepBoxMenu->actions().size(), 3);
 
   w->CompareRulesAction->trigger();
   RulesDialog* d = w->RulesDlg;

@@ -1,0 +1,164 @@
+#include "engine/Relay.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Numeric.h"
+#include "engine/SettingRules.h"
+
+namespace pidlab {
+
+namespace {
+
+constexpr double kUMax = 5;  // output range 0..5 V
+// Two cycles whose periods and amplitudes differ by less than this (relative)
+// make a converged cycle.
+constexpr double kConvergedTolerance = 0.02;
+// Cycles run after the first converged one, so that the result is not a
+// chance agreement of two cycles.
+constexpr int32_t kCyclesAfterConvergence = 2;
+constexpr int32_t kMinCycles = 3;  // the fewest that can converge and confirm
+
+bool Close(double a, double b) {
+  return std::fabs(a - b) <= kConvergedTolerance * std::max(std::fabs(a), std::fabs(b));
+}
+
+void OpenCycle(RelayState& r, double t, double y) {
+  r.have_up = true;
+  r.t_up = t;
+  r.y_max = r.y_min = y;
+  r.sum_y = r.sum_u = 0;
+  r.n_ticks = 0;
+}
+
+void CloseCycle(RelayState& r, double t) {
+  if (r.n_cycles >= kRelayCycleCapacity || r.n_ticks == 0) return;
+  RelayCycle& c = r.cycles[static_cast<size_t>(r.n_cycles)];
+  c.t_end = t;
+  c.period = t - r.t_up;
+  c.amplitude = r.y_max - r.y_min;
+  c.mean_y = r.sum_y / r.n_ticks;
+  c.mean_u = r.sum_u / r.n_ticks;
+  c.converged = false;
+  if (r.n_cycles > 0) {
+    const RelayCycle& before = r.cycles[static_cast<size_t>(r.n_cycles - 1)];
+    c.converged = Close(c.period, before.period) && Close(c.amplitude, before.amplitude);
+  }
+  if (c.converged && r.first_converged < 0) r.first_converged = r.n_cycles;
+  ++r.n_cycles;
+}
+
+}  // namespace
+
+double DefaultRelayHysteresis(const ControllerState& s) {
+  const double noise = s.Simulation && std::isfinite(s.sigma) ? 3 * std::fabs(s.sigma) : 0;
+  return std::max(0.02, noise);
+}
+
+double RelayLevel(const RelaySettings& set, bool high) {
+  return std::clamp(high ? set.u0 + set.d : set.u0 - set.d, 0.0, kUMax);
+}
+
+std::string RelayRefusal(const RelaySettings& set) {
+  if (!std::isfinite(set.d) || set.d <= 0) return "The relay amplitude d must be greater than 0 V.";
+  if (!std::isfinite(set.eps) || set.eps < 0) return "The hysteresis must be 0 V or more.";
+  if (!std::isfinite(set.u0)) return "The bias u0 must be a number.";
+  if (set.u0 + set.d <= 0 || set.u0 - set.d >= kUMax) {
+    return "u0 ± d lies entirely outside 0-5 V: the relay could not switch the output.";
+  }
+  if (set.max_cycles < kMinCycles || set.max_cycles > kRelayCycleCapacity) {
+    return "The number of cycles must be " + std::to_string(kMinCycles) + " to " +
+           std::to_string(kRelayCycleCapacity) + ".";
+  }
+  if (!std::isfinite(set.max_time) || set.max_time <= 0) return "The time limit must be greater than 0 s.";
+  return {};
+}
+
+std::string StartRelay(ControllerState& s, const RelaySettings& set) {
+  if (std::string why = RelayRefusal(set); !why.empty()) return why;
+  RelayState& r = s.relay;
+  const int32_t serial = r.serial + 1;
+  r = RelayState{};
+  r.serial = serial;
+  r.set = set;
+  r.running = true;
+  r.t_start = s.t;
+  r.high = s.ref - s.y_f >= 0;
+  s.Manual = false;
+  return {};
+}
+
+void EndRelay(ControllerState& s, RelayEnd why) {
+  RelayState& r = s.relay;
+  if (!r.running) return;
+  r.running = false;
+  r.end = why;
+  // Bumpless return: the integral part takes up what the other parts leave
+  // of the relay's last output. Without a gain or an integral there is
+  // nothing to set.
+  if (s.K == 0 || !s.Integration) return;
+  const double Ti = RuleTi(s.Ti);
+  const double rest = s.u - s.load - s.u_P - s.u_D - s.u_ff;
+  s.I_state = Finite(rest * Ti / s.K, s.I_state);
+}
+
+void RelayStep(ControllerState& s, double e) {
+  RelayState& r = s.relay;
+  if (!r.running) return;
+  if (s.Manual) return EndRelay(s, RelayEnd::Manual);
+  if (s.board_held) return EndRelay(s, RelayEnd::BoardFault);
+
+  if (!r.high && e > r.set.eps) {
+    r.high = true;
+    ++r.switches;
+    if (r.have_up) CloseCycle(r, s.t);
+    OpenCycle(r, s.t, s.y_f);
+  } else if (r.high && e < -r.set.eps) {
+    r.high = false;
+    ++r.switches;
+  }
+  s.u = RelayLevel(r.set, r.high);
+  s.sat = false;
+  r.elapsed += RuleH(s.h);
+  if (r.have_up) {
+    r.y_max = std::max(r.y_max, s.y_f);
+    r.y_min = std::min(r.y_min, s.y_f);
+    r.sum_y += s.y_f;
+    r.sum_u += s.u;
+    ++r.n_ticks;
+  }
+
+  if (r.first_converged >= 0 && r.n_cycles > r.first_converged + kCyclesAfterConvergence) {
+    EndRelay(s, RelayEnd::Converged);
+  } else if (r.n_cycles >= r.set.max_cycles || r.n_cycles >= kRelayCycleCapacity) {
+    EndRelay(s, RelayEnd::MaxCycles);
+  } else if (r.elapsed >= r.set.max_time) {
+    EndRelay(s, RelayEnd::TimeLimit);
+  }
+}
+
+const RelayCycle* LastRelayCycle(const RelayState& r) {
+  return r.n_cycles > 0 ? &r.cycles[static_cast<size_t>(r.n_cycles - 1)] : nullptr;
+}
+
+const char* RelayEndText(RelayEnd why) {
+  switch (why) {
+    case RelayEnd::None:
+      return "running";
+    case RelayEnd::Converged:
+      return "converged";
+    case RelayEnd::MaxCycles:
+      return "no convergence within the largest number of cycles";
+    case RelayEnd::TimeLimit:
+      return "no convergence within the time limit";
+    case RelayEnd::Stopped:
+      return "stopped";
+    case RelayEnd::Manual:
+      return "ended by manual mode";
+    case RelayEnd::BoardFault:
+      return "ended by a board fault";
+  }
+  return "";
+}
+
+}  // namespace pidlab

@@ -1,0 +1,46 @@
+#pragma once
+// The relay experiment: while it runs the controller is replaced by an on/off
+// relay around the reference, u = u0 + d for e > eps and u0 - d for e < -eps
+// (the last level in between), limited to 0..5 V, with the integral held. The
+// loop settles into a limit cycle whose amplitude and period give the
+// ultimate gain and period (tuning/RelayTuning.h).
+
+#include <string>
+
+#include "engine/ControllerState.h"
+
+namespace pidlab {
+
+// The hysteresis to start with: three noise levels of the simulated process,
+// at least 0.02 V (a board's noise is not known in advance).
+double DefaultRelayHysteresis(const ControllerState& s);
+
+// Empty when the settings may start an experiment, else the reason:
+// d <= 0, eps < 0, a non-finite value, both levels beyond the same limit of
+// 0..5 V, or cycle and time limits out of range.
+std::string RelayRefusal(const RelaySettings& set);
+
+// Starts the experiment (manual mode off: the relay takes over the output),
+// or returns the refusal and changes nothing. A running experiment starts over.
+std::string StartRelay(ControllerState& s, const RelaySettings& set);
+
+// Ends a running experiment with the reason and returns the loop to PID
+// control bumplessly: the integral is set so that the PID law gives the
+// relay's last output. Nothing happens when none runs.
+void EndRelay(ControllerState& s, RelayEnd why);
+
+// The tick's step, after the limiter and before the manual override: ends on
+// Manual, on a board that is away, and on the limits; otherwise sets u from
+// the relay law for the error e and records switches, extremes and cycles.
+void RelayStep(ControllerState& s, double e);
+
+// The relay's levels after the output limits, V.
+double RelayLevel(const RelaySettings& set, bool high);
+
+// The cycle that gives the result: the last one recorded; nullptr if none.
+const RelayCycle* LastRelayCycle(const RelayState& r);
+
+// Why it ended, as a short phrase ("converged", "stopped", ...).
+const char* RelayEndText(RelayEnd why);
+
+}  // namespace pidlab

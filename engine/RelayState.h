@@ -1,0 +1,61 @@
+#pragma once
+// The relay experiment's settings and record: plain data inside the
+// controller state. The tick fills it on the loop thread, so everything is
+// fixed in size.
+
+#include <array>
+#include <cstdint>
+
+namespace pidlab {
+
+struct RelaySettings {
+  double d = 0.5;     // relay amplitude, V
+  double eps = 0.02;  // hysteresis on the error, V
+  double u0 = 0;      // bias: the output between the two relay levels, V
+  int32_t max_cycles = 20;
+  double max_time = 3600;  // s of controller time
+};
+
+enum class RelayEnd : int32_t {
+  None,       // running, or never run
+  Converged,  // two more cycles after the cycle converged
+  MaxCycles,
+  TimeLimit,
+  Stopped,     // by the operator
+  Manual,      // manual mode was switched on
+  BoardFault,  // the board went away
+};
+
+// One whole cycle, from one upward switch of the relay to the next.
+struct RelayCycle {
+  double t_end = 0;        // time of the switch that closed it, s
+  double period = 0;       // s
+  double amplitude = 0;    // peak-to-peak of y_f, V
+  double mean_y = 0;       // mean of y_f over the cycle, V
+  double mean_u = 0;       // mean of u over the cycle, V
+  bool converged = false;  // period and amplitude within 2 % of the cycle before
+};
+
+// Enough for the largest number of cycles the settings accept.
+constexpr int kRelayCycleCapacity = 100;
+
+struct RelayState {
+  RelaySettings set;
+  int32_t serial = 0;  // counts the starts, so that a display tells one run from the next
+  bool running = false;
+  RelayEnd end = RelayEnd::None;
+  bool high = true;             // the output is at u0 + d
+  double t_start = 0;           // s
+  double elapsed = 0;           // s of relay; t itself may be set back meanwhile
+  int32_t switches = 0;         // every switch of the relay, both ways
+  bool have_up = false;         // an upward switch has opened a cycle
+  double t_up = 0;              // time of that switch, s
+  double y_max = 0, y_min = 0;  // extremes of y_f in the open cycle
+  double sum_y = 0, sum_u = 0;  // sums over the open cycle's ticks
+  int32_t n_ticks = 0;
+  int32_t n_cycles = 0;
+  int32_t first_converged = -1;  // index of the first converged cycle, -1 none
+  std::array<RelayCycle, kRelayCycleCapacity> cycles{};
+};
+
+}  // namespace pidlab

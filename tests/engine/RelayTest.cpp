@@ -1,0 +1,162 @@
+// The relay experiment in the tick: its output range, the ways it ends, the
+// bumpless return to PID control and the settings it refuses.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+
+#include "engine/EngineStartup.h"
+#include "engine/Relay.h"
+#include "engine/SampleTick.h"
+#include "engine/SettingRules.h"
+
+using namespace pidlab;
+
+namespace {
+
+// A board whose process is the simulated one; it can be made to go away.
+class AwayBoard : public Board {
+ public:
+  bool away = false;
+  int32_t last_count = -1;
+  int32_t OpenBoard(OpenMode) override { return 0; }
+  BoardInputs ReadInputs() override {
+    BoardInputs in;
+    in.y_meas = 1;
+    in.held = away;
+    return in;
+  }
+  void WriteOutput(int32_t count) override { last_count = count; }
+};
+
+class RelayLoop : public ::testing::Test {
+ protected:
+  std::unique_ptr<ControllerState> owned = std::make_unique<ControllerState>();
+  ControllerState& s = *owned;
+  AwayBoard board;
+  RelaySettings set;
+
+  void SetUp() override {
+    StartEngine(s, board, 3u);
+    SetH(s, 0.05);
+    SetSimulation(s, true, {1, 2, 0.5, 1});
+    SetRef(s, 2);
+    set.d = 0.5;
+    set.eps = 0;
+    set.u0 = 2;
+  }
+  void Ticks(int n) {
+    for (int k = 0; k < n && s.relay.running; ++k) SampleTick(s, board);
+  }
+};
+
+TEST_F(RelayLoop, EveryWayItEnds) {
+  struct Case {
+    const char* what;
+    std::function<void(ControllerState&, RelaySettings&)> before;  // before the start
+    std::function<void(ControllerState&, AwayBoard&)> during;      // after 200 ticks
+    RelayEnd end;
+  };
+  const Case cases[] = {
+      {"converged", nullptr, nullptr, RelayEnd::Converged},
+      {"cycles", [](ControllerState&, RelaySettings& r) { r.max_cycles = 3; }, nullptr, RelayEnd::MaxCycles},
+      {"time", [](ControllerState&, RelaySettings& r) { r.max_time = 20; }, nullptr, RelayEnd::TimeLimit},
+      {"stop", nullptr, [](ControllerState& c, AwayBoard&) { EndRelay(c, RelayEnd::Stopped); },
+       RelayEnd::Stopped},
+      {"manual", nullptr, [](ControllerState& c, AwayBoard&) { SetManual(c, true); }, RelayEnd::Manual},
+      {"board", [](ControllerState& c, RelaySettings&) { c.Simulation = false; },
+       [](ControllerState&, AwayBoard& b) { b.away = true; }, RelayEnd::BoardFault},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    *owned = ControllerState{};
+    board = AwayBoard{};
+    SetUp();
+    ControllerState& st = s;
+    RelaySettings r = set;
+    if (c.before) c.before(st, r);
+    ASSERT_EQ(StartRelay(st, r), "");
+    for (int k = 0; k < 200 && st.relay.running; ++k) SampleTick(st, board);
+    if (c.during) {
+      ASSERT_TRUE(st.relay.running);
+      c.during(st, board);
+    }
+    for (int k = 0; k < 100000 && st.relay.running; ++k) SampleTick(st, board);
+    EXPECT_FALSE(st.relay.running);
+    EXPECT_EQ(st.relay.end, c.end);
+    EXPECT_LE(st.relay.elapsed, r.max_time + 1.001 * st.h);
+    EXPECT_LE(st.relay.n_cycles, r.max_cycles);
+  }
+}
+
+TEST_F(RelayLoop, OutputStaysWithinTheRangeAndIntegrationIsHeld) {
+  set.u0 = 4.8;  // u0 + d beyond 5 V: the high level is 5 V
+  SetRef(s, 4.6);
+  s.I_state = 0.7;
+  ASSERT_EQ(StartRelay(s, set), "");
+  double lo = 10, hi = -10;
+  for (int k = 0; k < 2000 && s.relay.running; ++k) {
+    SampleTick(s, board);
+    if (!s.relay.running) break;
+    lo = std::min(lo, s.u);
+    hi = std::max(hi, s.u);
+    ASSERT_DOUBLE_EQ(s.I_state, 0.7);
+  }
+  EXPECT_DOUBLE_EQ(hi, 5);
+  EXPECT_DOUBLE_EQ(lo, 4.3);
+}
+
+TEST_F(RelayLoop, ReturnsToPidControlWithoutABump) {
+  SetK(s, 1);
+  SetTi(s, 3);
+  ASSERT_EQ(StartRelay(s, set), "");
+  Ticks(100000);
+  ASSERT_EQ(s.relay.end, RelayEnd::Converged);
+  const double last = s.u;
+  SampleTick(s, board);
+  // One sample of PID control moves u by its P and D parts' change only.
+  EXPECT_NEAR(s.u, last, 0.05 * set.d);
+
+  // Manual mode takes the relay's last output as its value.
+  ASSERT_EQ(StartRelay(s, set), "");
+  Ticks(150);
+  const double before = s.u;
+  SetManual(s, true);
+  SampleTick(s, board);
+  EXPECT_EQ(s.relay.end, RelayEnd::Manual);
+  EXPECT_DOUBLE_EQ(s.u, before);
+}
+
+TEST_F(RelayLoop, RefusesSettingsThatCannotMakeACycle) {
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    double d, eps, u0;
+    int32_t cycles;
+    double time;
+    const char* says;
+  };
+  const Case cases[] = {
+      {0, 0, 2, 20, 100, "amplitude d"},   {-1, 0, 2, 20, 100, "amplitude d"},
+      {nan, 0, 2, 20, 100, "amplitude d"}, {0.5, -0.1, 2, 20, 100, "hysteresis"},
+      {0.5, 0, -0.5, 20, 100, "0-5 V"},    {0.5, 0, 5.5, 20, 100, "0-5 V"},
+      {1, 0, -1, 20, 100, "0-5 V"},        {0.5, 0, nan, 20, 100, "bias"},
+      {0.5, 0, 2, 2, 100, "cycles"},       {0.5, 0, 2, 101, 100, "cycles"},
+      {0.5, 0, 2, 20, 0, "time limit"},
+  };
+  SetManual(s, true);
+  for (const Case& c : cases) {
+    RelaySettings r{c.d, c.eps, c.u0, c.cycles, c.time};
+    const std::string why = StartRelay(s, r);
+    EXPECT_NE(why.find(c.says), std::string::npos) << why;
+    EXPECT_FALSE(s.relay.running);
+    EXPECT_TRUE(s.Manual);
+  }
+  // Levels partly outside the range are limited, not refused.
+  EXPECT_EQ(RelayRefusal({1, 0, 4.5, 20, 100}), "");
+  EXPECT_EQ(RelayRefusal({1, 0, -0.5, 20, 100}), "");
+}
+
+}  // namespace

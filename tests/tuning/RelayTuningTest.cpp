@@ -1,0 +1,283 @@
+// The relay experiment on the simulated process against a relay loop
+// simulated here independently, the ultimate point from the cycle against
+// the process's exact one, and the formulas from the cycle to a tuning.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+#include "engine/EngineStartup.h"
+#include "engine/Relay.h"
+#include "engine/SampleTick.h"
+#include "engine/SettingRules.h"
+#include "tuning/RelayTuning.h"
+
+using namespace pidlab;
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+struct Process {
+  double km, T1, T2, tau;
+};
+
+// Exact ultimate point of km e^(-tau s)/((1 + T1 s)(1 + T2 s)) from the
+// phase condition tau w + atan(T1 w) + atan(T2 w) = pi, by bisection.
+UltimatePoint ExactUltimate(const Process& p) {
+  auto phase = [&](double w) { return p.tau * w + std::atan(p.T1 * w) + std::atan(p.T2 * w); };
+  double lo = 1e-6, hi = 1e3;
+  for (int i = 0; i < 200; ++i) {
+    const double mid = 0.5 * (lo + hi);
+    (phase(mid) < kPi ? lo : hi) = mid;
+  }
+  const double w = 0.5 * (lo + hi);
+  const double Ku = std::sqrt((1 + p.T1 * p.T1 * w * w) * (1 + p.T2 * p.T2 * w * w)) / p.km;
+  return {{}, Ku, 2 * kPi / w};
+}
+
+struct Cycle {
+  double period = 0, amplitude = 0;
+};
+
+// The same relay loop, written directly: the two lags integrated by RK4 in
+// ten steps a sample, the input the relay output of the tick before delayed
+// by tau (as the engine's tick applies it), the relay switching on the sampled
+// y. Returns the last whole cycle after `cycles` upward switches.
+Cycle DirectRelayLoop(const Process& p, double h, double ref, double u0, double d, double eps, int cycles) {
+  constexpr int kSub = 10;
+  const double dt = h / kSub;
+  const int delay_sub = static_cast<int>(std::lround(p.tau / dt));
+  std::vector<double> u_sub;  // process input per substep, before the delay
+  double x1 = 0, y = 0;
+  bool high = ref - y >= 0;
+  double u_prev = 0;
+  int ups = 0;
+  double t_up = 0, y_max = 0, y_min = 0;
+  Cycle last;
+  for (long k = 0; ups <= cycles && k < 10000000; ++k) {
+    const double t = k * h;
+    const double e = ref - y;
+    if (!high && e > eps) {
+      high = true;
+      if (ups > 0) last = {t - t_up, y_max - y_min};
+      ++ups;
+      t_up = t;
+      y_max = y_min = y;
+    } else if (high && e < -eps) {
+      high = false;
+    }
+    const double u = std::clamp(high ? u0 + d : u0 - d, 0.0, 5.0);
+    y_max = std::max(y_max, y);
+    y_min = std::min(y_min, y);
+    for (int j = 0; j < kSub; ++j) {
+      u_sub.push_back(u_prev);
+      const long idx = static_cast<long>(u_sub.size()) - 1 - delay_sub;
+      const double in = idx >= 0 ? u_sub[static_cast<size_t>(idx)] : 0;
+      auto f = [&](double a1, double a2, double& d1, double& d2) {
+        d1 = (p.km * in - a1) / p.T1;
+        d2 = (a1 - a2) / p.T2;
+      };
+      double k1a, k1b, k2a, k2b, k3a, k3b, k4a, k4b;
+      f(x1, y, k1a, k1b);
+      f(x1 + dt / 2 * k1a, y + dt / 2 * k1b, k2a, k2b);
+      f(x1 + dt / 2 * k2a, y + dt / 2 * k2b, k3a, k3b);
+      f(x1 + dt * k3a, y + dt * k3b, k4a, k4b);
+      x1 += dt / 6 * (k1a + 2 * k2a + 2 * k3a + k4a);
+      y += dt / 6 * (k1b + 2 * k2b + 2 * k3b + k4b);
+    }
+    u_prev = u;
+  }
+  return last;
+}
+
+struct RelayRun {
+  std::unique_ptr<ControllerState> s = std::make_unique<ControllerState>();
+  NoBoard board;
+};
+
+// The engine's experiment on the simulated process, run to its end.
+void RunRelay(RelayRun& run, const Process& p, double h, double ref, const RelaySettings& set,
+              double sigma = 0) {
+  ControllerState& s = *run.s;
+  StartEngine(s, run.board, 7u);
+  SetH(s, h);
+  SetSimulation(s, true, {p.km, p.T1, p.T2, p.tau});
+  SetSigma(s, sigma);
+  SetRef(s, ref);
+  ASSERT_EQ(StartRelay(s, set), "");
+  for (long k = 0; s.relay.running && k < 2000000; ++k) SampleTick(s, run.board);
+}
+
+struct Case {
+  Process p;
+  double ref, u0, d;
+};
+// tau/T from about 0.1 to 3: lag dominated to dead-time dominated.
+const Case kProcesses[] = {
+    {{1, 1, 2, 0.2}, 1.5, 1.5, 0.5},
+    {{1, 2, 0.5, 1}, 2, 2, 0.5},
+    {{2, 1, 0.5, 3}, 3, 1.5, 0.5},
+};
+constexpr double kH = 0.01;
+
+TEST(RelayExperiment, CycleMatchesDirectLoopAndUltimatePoint) {
+  for (const Case& c : kProcesses) {
+    SCOPED_TRACE(testing::Message() << "tau=" << c.p.tau << " T1=" << c.p.T1);
+    RelayRun run;
+    RelaySettings set;
+    set.d = c.d;
+    set.eps = 0;
+    set.u0 = c.u0;
+    set.max_cycles = 40;
+    RunRelay(run, c.p, kH, c.ref, set);
+    const RelayState& r = run.s->relay;
+    ASSERT_EQ(r.end, RelayEnd::Converged);
+    const RelayCycle& got = *LastRelayCycle(r);
+
+    const Cycle direct = DirectRelayLoop(c.p, kH, c.ref, c.u0, c.d, 0, r.n_cycles + 1);
+    EXPECT_NEAR(got.period, direct.period, 0.01 * direct.period);
+    EXPECT_NEAR(got.amplitude, direct.amplitude, 0.01 * direct.amplitude);
+
+    const UltimatePoint exact = ExactUltimate(c.p);
+    const UltimatePoint up = UltimateFromRelay(r);
+    ASSERT_EQ(up.refusal, "");
+    EXPECT_NEAR(up.Pu, exact.Pu, 0.08 * exact.Pu);
+    EXPECT_NEAR(up.Ku, exact.Ku, 0.20 * exact.Ku);
+    // The describing function misses Ku here by -11.8 %, -7.7 % and +2.9 %
+    // (tau = 0.2, 1, 3) and Pu by +7.2 %, +0.1 % and -2.9 %: the relay's
+    // square wave has harmonics the lags pass the less, the more dead time.
+    // The static gain from the mean levels is the process gain.
+    EXPECT_NEAR(RelayStaticGain(r), c.p.km, 0.02 * c.p.km);
+  }
+}
+
+TEST(RelayExperiment, HysteresisSlowsTheCycleAndTheFormulaAllowsForIt) {
+  const Case& c = kProcesses[1];
+  RelaySettings set;
+  set.d = c.d;
+  set.u0 = c.u0;
+  set.max_cycles = 40;
+  set.eps = 0;
+  RelayRun plain;
+  RunRelay(plain, c.p, kH, c.ref, set);
+  set.eps = 0.05;
+  RelayRun hyst;
+  RunRelay(hyst, c.p, kH, c.ref, set);
+  ASSERT_EQ(hyst.s->relay.end, RelayEnd::Converged);
+  const RelayCycle& got = *LastRelayCycle(hyst.s->relay);
+  const Cycle direct = DirectRelayLoop(c.p, kH, c.ref, c.u0, c.d, set.eps, hyst.s->relay.n_cycles + 1);
+  EXPECT_NEAR(got.period, direct.period, 0.01 * direct.period);
+  EXPECT_NEAR(got.amplitude, direct.amplitude, 0.01 * direct.amplitude);
+  EXPECT_GT(got.period, LastRelayCycle(plain.s->relay)->period);
+  EXPECT_GT(got.amplitude, LastRelayCycle(plain.s->relay)->amplitude);
+  // Two switches a cycle: the hysteresis only delays them.
+  EXPECT_LE(hyst.s->relay.switches, 2 * hyst.s->relay.n_cycles + 3);
+}
+
+TEST(RelayExperiment, NoiseWithTheDefaultHysteresisNeitherChattersNorMissesThePoint) {
+  const Case& c = kProcesses[1];
+  RelayRun run;
+  RelaySettings set;
+  set.d = 1;
+  set.u0 = c.u0;
+  set.max_cycles = 40;
+  auto probe = std::make_unique<ControllerState>();
+  probe->Simulation = true;
+  probe->sigma = 0.005;
+  set.eps = DefaultRelayHysteresis(*probe);
+  EXPECT_DOUBLE_EQ(set.eps, 0.02);
+  probe->sigma = 0.01;  // three noise levels above the least hysteresis
+  EXPECT_DOUBLE_EQ(DefaultRelayHysteresis(*probe), 0.03);
+  RunRelay(run, c.p, kH, c.ref, set, 0.005);
+  const RelayState& r = run.s->relay;
+  ASSERT_EQ(r.end, RelayEnd::Converged);
+  EXPECT_LE(r.switches, 2 * r.n_cycles + 3);
+  const UltimatePoint exact = ExactUltimate(c.p);
+  const UltimatePoint up = UltimateFromRelay(r);
+  EXPECT_NEAR(up.Pu, exact.Pu, 0.08 * exact.Pu);
+  EXPECT_NEAR(up.Ku, exact.Ku, 0.20 * exact.Ku);
+}
+
+TEST(RelayTuning, UltimateFromCycle) {
+  struct Row {
+    double d, eps, pp, period;
+    double Ku;  // 0: refused
+  };
+  const Row rows[] = {
+      {1, 0, 2, 5, 4 / kPi},              // a = 1
+      {0.5, 0.6, 2, 5, 2 / (kPi * 0.8)},  // sqrt(1 - 0.36) = 0.8
+      {1, 1, 2, 5, 0},                    // a = eps
+      {1, 0, 0, 5, 0},                    // no amplitude
+      {1, 0, 2, std::numeric_limits<double>::quiet_NaN(), 0},
+  };
+  for (const Row& r : rows) {
+    const UltimatePoint up = UltimateFromCycle(r.d, r.eps, r.pp, r.period);
+    if (r.Ku == 0) {
+      EXPECT_NE(up.refusal, "");
+    } else {
+      EXPECT_EQ(up.refusal, "");
+      EXPECT_NEAR(up.Ku, r.Ku, 1e-12);
+      EXPECT_EQ(up.Pu, r.period);
+    }
+  }
+}
+
+TEST(RelayTuning, RulesFromTheUltimatePoint) {
+  const std::vector<RuleProposal> rules = UltimateRules(2, 6.3);
+  const RuleProposal expected[] = {
+      {"ZN frequency PID", 1.2, 3.15, 0.7875},
+      {"ZN frequency PI", 0.9, 5.25, 0},
+      {"Tyreus-Luyben PI", 0.625, 13.86, 0},
+      {"Tyreus-Luyben PID", 2 / 2.2, 13.86, 1},
+  };
+  ASSERT_EQ(rules.size(), std::size(expected));
+  for (size_t i = 0; i < rules.size(); ++i) {
+    EXPECT_EQ(rules[i].name, expected[i].name);
+    EXPECT_NEAR(rules[i].K, expected[i].K, 1e-12);
+    EXPECT_NEAR(rules[i].Ti, expected[i].Ti, 1e-12);
+    EXPECT_NEAR(rules[i].Td, expected[i].Td, 1e-12);
+  }
+}
+
+TEST(RelayTuning, ModelThroughTheUltimatePointGivesTheModelBack) {
+  struct Model {
+    double k0, L, T;
+  };
+  for (const Model m : {Model{1, 1, 1}, Model{2, 0.2, 5}, Model{0.5, 3, 1}}) {
+    // The FOPDT model's own ultimate point: w L + atan(w T) = pi.
+    double lo = 1e-6, hi = 100;
+    for (int i = 0; i < 200; ++i) {
+      const double mid = 0.5 * (lo + hi);
+      (mid * m.L + std::atan(mid * m.T) < kPi ? lo : hi) = mid;
+    }
+    const double w = 0.5 * (lo + hi);
+    const double Ku = std::sqrt(1 + w * w * m.T * m.T) / m.k0;
+    const FopdtFit fit = FitFopdtToUltimate(Ku, 2 * kPi / w, m.k0);
+    ASSERT_EQ(fit.refusal, "");
+    EXPECT_NEAR(fit.L, m.L, 1e-9 * (m.L + m.T));
+    EXPECT_NEAR(fit.T, m.T, 1e-9 * (m.L + m.T));
+    EXPECT_EQ(fit.k0, m.k0);
+  }
+  EXPECT_NE(FitFopdtToUltimate(2, 5, 0.5).refusal, "");  // k0 Ku = 1: no lag
+  EXPECT_NE(FitFopdtToUltimate(2, 5, 0).refusal, "");
+  EXPECT_NE(FitFopdtToUltimate(0, 5, 1).refusal, "");
+}
+
+TEST(RelayTuning, ProposalsCarryTheClassicTableOfTheFittedModel) {
+  const RelayProposals p = ProposeFromUltimate({{}, 4, 6}, 1, {0.1, 10});
+  ASSERT_EQ(p.refusal, "");
+  const RuleSet classic = ClassicRules(p.model.k0, p.model.L, p.model.T);
+  ASSERT_EQ(p.rows.size(), 4 + classic.rules.size());
+  EXPECT_EQ(p.rows[0].rule.name, "ZN frequency PID");
+  EXPECT_EQ(p.rows[4].rule.name, classic.rules[0].name);
+  EXPECT_DOUBLE_EQ(p.rows[4].rule.K, classic.rules[0].K);
+  EXPECT_EQ(p.rows[0].prediction.refusal, "");
+  EXPECT_NE(ProposeFromUltimate({"no cycle", 0, 0}, 1, {}).refusal, "");
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+#include "ui/RelayDialog.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "engine/NumberText.h"
+#include "engine/Relay.h"
+#include "ui/RulesDialog.h"
+
+using namespace pidlab;
+
+namespace {
+
+constexpr int kDigits = 4;  // significant digits of the cycle figures
+
+}  // namespace
+
+RelayDialog::RelayDialog(char decimal_sep, QWidget* parent) : QDialog(parent), decimal_sep_(decimal_sep) {
+  setObjectName("RelayDialog");
+  setWindowTitle("Relay experiment");
+  setModal(false);
+  dEdit = new QLineEdit(this);
+  dEdit->setToolTip("Relay amplitude d, V: the output is u0 + d or u0 - d");
+  epsEdit = new QLineEdit(this);
+  epsEdit->setToolTip("Hysteresis ε, V: the relay switches when the error passes +ε or -ε");
+  u0Edit = new QLineEdit(this);
+  u0Edit->setPlaceholderText("output in force");
+  u0Edit->setToolTip("Bias u0, V; empty: the output in force when the experiment starts");
+  StartButton = new QPushButton("Start", this);
+  StartButton->setToolTip("The relay takes the controller's place until the cycle has converged");
+  StopButton = new QPushButton("Stop", this);
+  StopButton->setToolTip("Ends the experiment; the controller takes over from the relay's output");
+  Cycles = new QPlainTextEdit(this);
+  Cycles->setReadOnly(true);
+  Cycles->setMaximumBlockCount(200);
+  Status = new QLabel(this);
+  Status->setWordWrap(true);
+  Result = new QLabel(this);
+  Result->setWordWrap(true);
+  Result->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  Rules = new RulesDialog(decimal_sep, this);
+  Rules->setWindowFlags(Qt::Widget);  // the table inside this window
+  Rules->CloseButton->hide();
+
+  auto* fields = new QFormLayout;
+  fields->addRow("d (V)", dEdit);
+  fields->addRow("ε (V)", epsEdit);
+  fields->addRow("u0 (V)", u0Edit);
+  auto* buttons = new QVBoxLayout;
+  buttons->addWidget(StartButton);
+  buttons->addWidget(StopButton);
+  buttons->addStretch(1);
+  auto* top = new QHBoxLayout;
+  top->addLayout(fields);
+  top->addLayout(buttons);
+  top->addWidget(Cycles, 1);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addWidget(Status);
+  layout->addWidget(Result);
+  layout->addWidget(Rules, 1);
+  Rules->hide();
+  resize(780, 560);
+}
+
+void RelayDialog::ShowProgress(const RelayState& r) {
+  if (r.serial != shown_serial_ || r.n_cycles < shown_cycles_) {
+    Cycles->clear();
+    shown_serial_ = r.serial;
+    shown_cycles_ = 0;
+  }
+  const char sep = decimal_sep_;
+  for (; shown_cycles_ < r.n_cycles; ++shown_cycles_) {
+    const RelayCycle& c = r.cycles[static_cast<size_t>(shown_cycles_)];
+    Cycles->appendPlainText(QString("cycle %1: period %2 s, amplitude %3 V%4")
+                                .arg(shown_cycles_ + 1)
+                                .arg(QString::fromStdString(FormatGeneral(c.period, kDigits, sep)),
+                                     QString::fromStdString(FormatGeneral(c.amplitude, kDigits, sep)),
+                                     c.converged ? ", converged" : ""));
+  }
+  if (r.running) {
+    Status->setText(QString("Running: %1 cycles, %2 switches.").arg(r.n_cycles).arg(r.switches));
+  } else if (r.end != RelayEnd::None) {
+    Status->setText(QString("Ended: %1.").arg(RelayEndText(r.end)));
+  }
+  StartButton->setEnabled(!r.running);
+  StopButton->setEnabled(r.running);
+}
+
+bool RelayDialog::ShowsResultOf(const RelayState& r) const {
+  return result_serial_ == r.serial;
+}
+
+void RelayDialog::ShowResult(const RelayState& r, const QString& result, const std::vector<RuleRow>& rows) {
+  result_serial_ = r.serial;
+  Result->setText(result);
+  if (rows.empty()) {
+    Rules->hide();
+    return;
+  }
+  Rules->ShowRules(
+      "Proposals from Ku and Pu, and the classic rules on the model through them, each predicted "
+      "on that model.",
+      rows,
+      "Double-click a row or select it and press \"Propose K, Ti, Td\": its settings go into the "
+      "K, Ti and Td fields in red; SetPar applies them.");
+}

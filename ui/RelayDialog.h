@@ -1,0 +1,47 @@
+#pragma once
+// "Relay experiment…": a non-modal window with the relay's settings d, eps
+// and u0, Start and Stop, the cycles as they come, the ultimate gain and
+// period once the cycle has converged, and the proposals with their predicted
+// responses in the table of the tuning rules, whose "Propose K, Ti, Td"
+// writes a row into the window's fields in red.
+
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <vector>
+
+#include "engine/RelayState.h"
+#include "tuning/PredictedResponse.h"
+
+class RulesDialog;
+
+class RelayDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  RelayDialog(char decimal_sep, QWidget* parent);
+
+  // The experiment as the loop left it: new cycles are added to the list, a
+  // new start clears it, and the status line says how it stands.
+  void ShowProgress(const pidlab::RelayState& r);
+  // The experiment whose result the dialog shows, so that it is worked out once.
+  bool ShowsResultOf(const pidlab::RelayState& r) const;
+  // The ended experiment's result (Ku, Pu and the model, or why there is none)
+  // and the proposals; no rows when there is no model.
+  void ShowResult(const pidlab::RelayState& r, const QString& result,
+                  const std::vector<pidlab::RuleRow>& rows);
+
+  QLineEdit *dEdit, *epsEdit, *u0Edit;
+  QPushButton *StartButton, *StopButton;
+  QPlainTextEdit* Cycles;
+  QLabel *Status, *Result;
+  RulesDialog* Rules;  // the table of proposals, inside this window
+
+ private:
+  char decimal_sep_;
+  int32_t shown_serial_ = -1;  // the experiment on show
+  int shown_cycles_ = 0;
+  int32_t result_serial_ = -1;  // the experiment whose result is shown
+};

@@ -1,0 +1,114 @@
+// The relay experiment in the window: its dialog from the step-test box's
+// pop-up, Start and Stop with the loop held, and the cycles brought from the
+// loop while it runs. The chart draws the cycle as every other run.
+#include <QTimer>
+
+#include "engine/NumberText.h"
+#include "engine/Relay.h"
+#include "tuning/RelayTuning.h"
+#include "ui/RelayDialog.h"
+#include "ui/RulesDialog.h"
+#include "ui/Unit1.h"
+
+using namespace pidlab;
+
+namespace {
+
+constexpr int kRelayWatchMs = 200;         // the cycles last seconds: five looks a second are plenty
+constexpr double kDefaultAmplitude = 0.5;  // V, a tenth of the output range
+constexpr int kDigits = 4;
+
+}  // namespace
+
+void TForm1::WireRelayMenu() {
+  RelayAction = StepBoxMenu->addAction("Relay experiment…");
+  connect(RelayAction, &QAction::triggered, this, Held([this] { RelayExperimentClick(); }));
+  RelayWatch = new QTimer(this);
+  RelayWatch->setInterval(kRelayWatchMs);
+  connect(RelayWatch, &QTimer::timeout, this, &TForm1::RelayRefresh);
+}
+
+void TForm1::RelayExperimentClick() {
+  if (!RelayDlg) {
+    RelayDlg = new RelayDialog(decimal_sep_, this);
+    RelayDlg->dEdit->setText(Num(kDefaultAmplitude));
+    RelayDlg->epsEdit->setText(Num(DefaultRelayHysteresis(*state_)));
+    connect(RelayDlg->StartButton, &QPushButton::clicked, this, Held([this] { RelayStartClick(); }));
+    connect(RelayDlg->StopButton, &QPushButton::clicked, this, Held([this] { RelayStopClick(); }));
+    // The same way into the fields as the table of the tuning rules.
+    connect(RelayDlg->Rules, &RulesDialog::RuleChosen, this, [this](double K, double Ti, double Td) {
+      const LoopHold hold(*this);
+      ProposeRule(K, Ti, Td);
+    });
+  }
+  RelayDlg->ShowProgress(state_->relay);
+  RelayDlg->show();
+  RelayDlg->raise();
+  RelayDlg->activateWindow();
+  if (state_->relay.running) RelayWatch->start();
+}
+
+void TForm1::RelayStartClick() {
+  RelaySettings set;
+  const std::optional<double> d = ReadReal(RelayDlg->dEdit);
+  if (!d) return;
+  const std::optional<double> eps = ReadReal(RelayDlg->epsEdit);
+  if (!eps) return;
+  set.d = *d;
+  set.eps = *eps;
+  if (RelayDlg->u0Edit->text().trimmed().isEmpty()) {
+    set.u0 = state_->Manual ? state_->u_man : state_->u;
+  } else {
+    const std::optional<double> u0 = ReadReal(RelayDlg->u0Edit);
+    if (!u0) return;
+    set.u0 = *u0;
+  }
+  // Refused before anything changes, manual mode included.
+  if (const std::string why = RelayRefusal(set); !why.empty()) {
+    ShowMessage(QString::fromStdString(why));
+    return;
+  }
+  // The relay replaces the manual output too; the box follows.
+  ManualBox->setChecked(false);
+  StartRelay(*state_, set);
+  RelayDlg->Result->clear();
+  RelayDlg->Rules->hide();
+  RelayDlg->ShowProgress(state_->relay);
+  RelayWatch->start();
+}
+
+void TForm1::RelayStopClick() {
+  EndRelay(*state_, RelayEnd::Stopped);
+  RelayRefresh();
+}
+
+void TForm1::RelayRefresh() {
+  if (!RelayDlg) return;
+  RelayState r;
+  PredictionSetup setup;
+  CopyFromLoop([&](const ControllerState& s) {
+    r = s.relay;
+    setup = {s.h, s.N};
+  });
+  RelayDlg->ShowProgress(r);
+  if (r.running) return;
+  RelayWatch->stop();
+  if (r.end == RelayEnd::None || RelayDlg->ShowsResultOf(r)) return;
+
+  const char sep = decimal_sep_;
+  auto fig = [sep](double v) { return QString::fromStdString(FormatGeneral(v, kDigits, sep)); };
+  const UltimatePoint up = UltimateFromRelay(r);
+  if (!up.refusal.empty()) {
+    RelayDlg->ShowResult(r, QString("No result: %1.").arg(QString::fromStdString(up.refusal)), {});
+    return;
+  }
+  QString text = QString("Ku = %1, Pu = %2 s").arg(fig(up.Ku), fig(up.Pu));
+  const RelayProposals p = ProposeFromUltimate(up, RelayStaticGain(r), setup);
+  if (!p.refusal.empty()) {
+    text += QString("; %1.").arg(QString::fromStdString(p.refusal));
+  } else {
+    text +=
+        QString("; model k0 = %1, L = %2 s, T = %3 s.").arg(fig(p.model.k0), fig(p.model.L), fig(p.model.T));
+  }
+  RelayDlg->ShowResult(r, text, p.rows);
+}
