@@ -16,7 +16,8 @@ constexpr int kDigits = 4;  // significant digits of the cycle figures
 
 }  // namespace
 
-RelayDialog::RelayDialog(char decimal_sep, QWidget* parent) : QDialog(parent), decimal_sep_(decimal_sep) {
+RelayDialog::RelayDialog(AskImageName ask, TellMessage tell, char decimal_sep, QWidget* parent)
+    : QDialog(parent), decimal_sep_(decimal_sep) {
   setObjectName("RelayDialog");
   setWindowTitle("Relay experiment");
   setModal(false);
@@ -39,7 +40,7 @@ RelayDialog::RelayDialog(char decimal_sep, QWidget* parent) : QDialog(parent), d
   Result = new QLabel(this);
   Result->setWordWrap(true);
   Result->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  Rules = new RulesDialog(decimal_sep, this);
+  Rules = new RulesDialog(std::move(ask), std::move(tell), decimal_sep, this);
   Rules->setWindowFlags(Qt::Widget);  // the table inside this window
   Rules->CloseButton->hide();
 

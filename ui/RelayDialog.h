@@ -14,6 +14,7 @@
 
 #include "engine/RelayState.h"
 #include "tuning/PredictedResponse.h"
+#include "ui/FigureFile.h"
 
 class RulesDialog;
 
@@ -21,7 +22,7 @@ class RelayDialog : public QDialog {
   Q_OBJECT
 
  public:
-  RelayDialog(char decimal_sep, QWidget* parent);
+  RelayDialog(AskImageName ask, TellMessage tell, char decimal_sep, QWidget* parent);
 
   // The experiment as the loop left it: new cycles are added to the list, a
   // new start clears it, and the status line says how it stands.

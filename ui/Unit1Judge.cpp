@@ -94,9 +94,10 @@ std::vector<double> StepKey(const ControllerState& s) {
 
 void TForm1::CompareRulesClick() {
   if (!RulesDlg) {
-    RulesDlg = new RulesDialog(
-        [this](const QString& title, const QString& suffix) { return AskImageFileName(title, suffix); },
-        [this](const QString& message) { ShowMessage(message); }, decimal_sep_, this);
+    RulesDlg =
+        new RulesDialog([this](const QString& title,
+                               const QString& suffix) { return AskImageFileName(title, suffix, "rules"); },
+                        [this](const QString& message) { ShowMessage(message); }, decimal_sep_, this);
     connect(RulesDlg, &RulesDialog::RuleChosen, this, [this](const QString& name) {
       const LoopHold hold(*this);
       // A table filled for another model never proposes: refilled, the row
@@ -201,7 +202,9 @@ void TForm1::ProposeRule(double K, double Ti, double Td) {
 void TForm1::ShowStepTestClick() {
   if (!StepTestDlg) {
     StepTestDlg = new StepTestDialog(
-        [this](const QString& title, const QString& suffix) { return AskImageFileName(title, suffix); },
+        [this](const QString& title, const QString& suffix) {
+          return AskImageFileName(title, suffix, "steptest");
+        },
         [this](const QString& message) { ShowMessage(message); }, decimal_sep_, this);
   }
   step_key_ = StepKey(*state_);

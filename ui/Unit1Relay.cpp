@@ -30,16 +30,20 @@ void TForm1::WireRelayMenu() {
 
 void TForm1::RelayExperimentClick() {
   if (!RelayDlg) {
-    RelayDlg = new RelayDialog(decimal_sep_, this);
+    RelayDlg =
+        new RelayDialog([this](const QString& title,
+                               const QString& suffix) { return AskImageFileName(title, suffix, "relay"); },
+                        [this](const QString& message) { ShowMessage(message); }, decimal_sep_, this);
     RelayDlg->dEdit->setText(Num(kDefaultAmplitude));
     RelayDlg->epsEdit->setText(Num(DefaultRelayHysteresis(*state_)));
     connect(RelayDlg->StartButton, &QPushButton::clicked, this, Held([this] { RelayStartClick(); }));
     connect(RelayDlg->StopButton, &QPushButton::clicked, this, Held([this] { RelayStopClick(); }));
     // The same way into the fields as the table of the tuning rules.
-    connect(RelayDlg->Rules, &RulesDialog::RuleChosen, this, [this](double K, double Ti, double Td) {
-      const LoopHold hold(*this);
-      ProposeRule(K, Ti, Td);
-    });
+    connect(RelayDlg->Rules, &RulesDialog::RuleChosen, this,
+            [this](const QString&, double K, double Ti, double Td) {
+              const LoopHold hold(*this);
+              ProposeRule(K, Ti, Td);
+            });
   }
   RelayDlg->ShowProgress(state_->relay);
   RelayDlg->show();
