@@ -5,24 +5,13 @@
 #include <cmath>
 
 #include "engine/NumberText.h"
+#include "ui/AxisTicks.h"
 
 namespace pidlab {
 
 std::vector<double> Ticks(double lo, double hi, int count) {
-  std::vector<double> ticks;
-  const double range = hi - lo;
-  if (!(range > 0) || !std::isfinite(range)) return ticks;
-  const double raw = range / count;
-  const double power = std::pow(10.0, std::floor(std::log10(raw)));
-  double step = power;
-  for (double m : {1.0, 2.0, 5.0, 10.0}) {
-    step = m * power;
-    if (step >= raw) break;
-  }
-  for (double v = std::ceil(lo / step) * step; v <= hi + 1e-9 * step; v += step) {
-    ticks.push_back(std::abs(v) < 1e-9 * step ? 0 : v);
-  }
-  return ticks;
+  if (!(hi - lo > 0) || !std::isfinite(hi - lo)) return {};
+  return TickValues(lo, hi, NiceTickStep(hi - lo, count));
 }
 
 QString PlotNumber(double v, char sep, int digits) {
