@@ -3,6 +3,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "engine/NumberText.h"
 #include "engine/Relay.h"
@@ -43,6 +44,7 @@ RelayDialog::RelayDialog(AskImageName ask, TellMessage tell, char decimal_sep, Q
   Rules = new RulesDialog(std::move(ask), std::move(tell), decimal_sep, this);
   Rules->setWindowFlags(Qt::Widget);  // the table inside this window
   Rules->CloseButton->hide();
+  Rules->Measured->hide();  // the comparison with the live loop is the rules dialog's
 
   auto* fields = new QFormLayout;
   fields->addRow("d (V)", dEdit);
@@ -105,5 +107,7 @@ void RelayDialog::ShowResult(const RelayState& r, const QString& result, const s
       "on that model.",
       rows,
       "Double-click a row or select it and press \"Propose K, Ti, Td\": its settings go into the "
-      "K, Ti and Td fields in red; SetPar applies them.");
+      "K, Ti and Td fields in red; SetPar applies them. Select rows to compare their predicted curves.");
+  // Room for the table and the predicted curves below the cycles.
+  if (height() < 900) resize(std::max(width(), 1000), 900);
 }
