@@ -212,7 +212,7 @@ class LogNamingForm : public TForm1 {
   LogNamingForm(const std::string& log)
       : TForm1(std::make_unique<pidlab::NoBoard>(), VariantForBoard("VM110")),
         log_(QString::fromStdString(log)) {}
-  QString AskFileName(FileDialog) override { return log_; }
+  QString AskFileName(FileDialog, const QString&) override { return log_; }
 
  private:
   QString log_;

@@ -13,6 +13,7 @@
 #include "ui/ChartWidget.h"
 #include "ui/RulesDialog.h"
 #include "ui/StepTestDialog.h"
+#include "ui/StepTestPlot.h"
 #include "ui/StripChart.h"
 #include "ui/Unit1.h"
 
@@ -83,6 +84,10 @@ std::vector<double> RulesKey(const TForm1& w, const ControllerState& s) {
           s.e_d,
           s.f_aggr,
           double(s.st_running),
+          double(s.st_n),
+          s.lev1,
+          s.lev2,
+          s.c_h,
           double(qHash(factors))};
 }
 
@@ -127,6 +132,16 @@ void TForm1::FillRules(const ControllerState& s) {
         "A step test is recording.", {},
         "Nothing to propose until the test stops and gives a model: the rules then follow it.");
     return;
+  }
+  // The box's model or nothing: a record that the levels now in force
+  // cannot analyse leaves the model of an earlier analysis in the state, but
+  // the box shows the refusal, and so do the rules.
+  if (s.st_n > 0) {
+    const StepModel m = MakeStepTestPicture(s).model;
+    if (!m.ok) {
+      RulesDlg->SetRules("No tuning rules: the step test gives no model.", {}, Qs(m.box.Joined()));
+      return;
+    }
   }
   const RuleSet classic = ClassicRules(s.k0, s.L, s.T);
   if (!classic.ok) {

@@ -341,6 +341,19 @@ TEST(JudgeFollow, TheRulesFollowTheModelAndNeverProposeAnother) {
   EXPECT_EQ(w->KEdit->text(), w->Num(amigo.K));
   EXPECT_EQ(w->TiEdit->text(), w->Num(amigo.Ti));
 
+  // Levels that give no model: the box refuses, and so does the table,
+  // though the state keeps the earlier analysis' model.
+  w->lev1Edit->setText("0.5");
+  w->lev2Edit->setText("0.5");
+  QTest::mouseClick(w->StopTestButton, Qt::LeftButton);
+  EXPECT_EQ(t->rowCount(), 0);
+  EXPECT_EQ(d->Heading->text(), "No tuning rules: the step test gives no model.");
+  EXPECT_FALSE(d->Note->text().isEmpty());
+  w->lev1Edit->setText("0.3");
+  w->lev2Edit->setText("0.8");
+  QTest::mouseClick(w->StopTestButton, Qt::LeftButton);
+  ASSERT_EQ(t->rowCount(), 8);
+
   // Even a table the window had no chance to refill proposes the model in
   // force, never the one it was filled for.
   w.s().k0 *= 2;
