@@ -98,9 +98,11 @@ class TForm1 : public QWidget {
   template <typename F>
   auto Held(F f) {
     return [this, f] {
-      const LoopHold hold(*this);
-      f();
-      FollowModel(*state_);
+      {
+        const LoopHold hold(*this);
+        f();
+      }
+      FollowModelAfterHandler();
     };
   }
   char DecimalSeparator() const { return decimal_sep_; }
@@ -377,7 +379,11 @@ class TForm1 : public QWidget {
   void FollowModel(const pidlab::ControllerState& s, const std::vector<pidlab::TickSample>& samples = {});
   void FollowMeasured(const pidlab::ControllerState& s, const std::vector<pidlab::TickSample>& samples);
   void FillRules(const pidlab::ControllerState& s);
-  std::vector<double> rules_key_, step_key_;  // what the open dialogs were filled from
+  // FollowModel on a copy of the state, taken with the loop held only for
+  // the copy: the predictions take longer than a tick may wait.
+  void FollowModelAfterHandler();
+  std::unique_ptr<pidlab::ControllerState> judge_state_;  // that copy
+  std::vector<double> rules_key_, step_key_;              // what the open dialogs were filled from
   QElapsedTimer step_refreshed_, measured_shown_;
   pidlab::MeasuredStep measured_;
   QString in_force_;  // the row whose settings the controller holds, as last shown

@@ -149,9 +149,11 @@ void TForm1::ShowTaken() {
   UpdateVarList(s, taken_.latest);
   FollowModel(s, taken_.samples);
   if (taken_.step_test_full) {
-    const LoopHold hold(*this);
-    StopTestButtonClick();
-    FollowModel(*state_);
+    {
+      const LoopHold hold(*this);
+      StopTestButtonClick();
+    }
+    FollowModelAfterHandler();
   }
   taking_ = false;
 }

@@ -54,7 +54,8 @@ void TForm1::WireJudgeMenus() {
   ChartMenu = new QMenu(this);
   SaveChartAction = ChartMenu->addAction("Save chart as PNG…");
   SaveChartSvgAction = ChartMenu->addAction("Save chart as SVG…");
-  connect(CompareRulesAction, &QAction::triggered, this, Held([this] { CompareRulesClick(); }));
+  // Not held: it holds the loop only to copy the state it predicts from.
+  connect(CompareRulesAction, &QAction::triggered, this, [this] { CompareRulesClick(); });
   connect(ShowStepTestAction, &QAction::triggered, this, Held([this] { ShowStepTestClick(); }));
   connect(SaveChartAction, &QAction::triggered, this, Held([this] { SaveChartClick(); }));
   connect(SaveChartSvgAction, &QAction::triggered, this, Held([this] { SaveChartSvgClick(); }));
@@ -104,19 +105,21 @@ void TForm1::CompareRulesClick() {
                                const QString& suffix) { return AskImageFileName(title, suffix, "rules"); },
                         [this](const QString& message) { ShowMessage(message); }, decimal_sep_, this);
     connect(RulesDlg, &RulesDialog::RuleChosen, this, [this](const QString& name) {
-      const LoopHold hold(*this);
       // A table filled for another model never proposes: refilled, the row
       // of the same rule proposes the present model's values, if it has one.
-      FollowModel(*state_);
+      FollowModelAfterHandler();
       for (const RuleRow& row : RulesDlg->Rows()) {
         if (QString::fromStdString(row.rule.name) == name) {
+          const LoopHold hold(*this);
           ProposeRule(row.rule.K, row.rule.Ti, row.rule.Td);
           return;
         }
       }
     });
   }
-  const ControllerState& s = *state_;
+  if (!judge_state_) judge_state_ = std::make_unique<ControllerState>();
+  CopyFromLoop([this](const ControllerState& s) { *judge_state_ = s; });
+  const ControllerState& s = *judge_state_;
   measured_.StartFrom({s.t - s.h, s.ref, s.y_f, s.u});
   FillRules(s);
   RulesDlg->show();
@@ -185,6 +188,14 @@ void TForm1::FollowModel(const ControllerState& s, const std::vector<TickSample>
   step_key_ = std::move(key);
   step_refreshed_.start();
   StepTestDlg->SetPicture(MakeStepTestPicture(s));
+}
+
+void TForm1::FollowModelAfterHandler() {
+  const bool rules = RulesDlg && RulesDlg->isVisible(), picture = StepTestDlg && StepTestDlg->isVisible();
+  if (!rules && !picture && !RulesDlg) return;
+  if (!judge_state_) judge_state_ = std::make_unique<ControllerState>();
+  CopyFromLoop([this](const ControllerState& s) { *judge_state_ = s; });
+  FollowModel(*judge_state_);
 }
 
 void TForm1::FollowMeasured(const ControllerState& s, const std::vector<TickSample>& samples) {

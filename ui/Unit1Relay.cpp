@@ -83,7 +83,8 @@ void TForm1::RelayStartClick() {
 
 void TForm1::RelayStopClick() {
   EndRelay(*state_, RelayEnd::Stopped);
-  RelayRefresh();
+  // Its proposals are predicted once the loop runs again.
+  QTimer::singleShot(0, this, [this] { RelayRefresh(); });
 }
 
 void TForm1::RelayRefresh() {

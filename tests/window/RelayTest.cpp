@@ -126,6 +126,7 @@ TEST(RelayWindow, RefusalAndStop) {
   w.Click(dlg->StopButton);
   EXPECT_FALSE(w.s().relay.running);
   EXPECT_EQ(w.s().relay.end, RelayEnd::Stopped);
+  QCoreApplication::processEvents();  // the result is worked out once the loop runs again
   EXPECT_TRUE(dlg->Status->text().contains("stopped"));
   EXPECT_TRUE(dlg->Result->text().startsWith("No result"));
 }
