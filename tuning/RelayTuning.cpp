@@ -42,6 +42,18 @@ UltimatePoint UltimateFromRelay(const RelayState& r) {
     up.refusal = r.running ? "the experiment is still running" : "no whole cycle was recorded";
     return up;
   }
+  if (r.end == RelayEnd::Converged && r.first_converged >= 0 && r.first_converged < r.n_cycles) {
+    // The cycle that converged and those run after it, averaged: with noise
+    // a later cycle may miss the 2 % by itself, and the mean of the three
+    // is the steadier estimate.
+    double period = 0, amplitude = 0;
+    for (int32_t i = r.first_converged; i < r.n_cycles; ++i) {
+      period += r.cycles[static_cast<size_t>(i)].period;
+      amplitude += r.cycles[static_cast<size_t>(i)].amplitude;
+    }
+    const double n = r.n_cycles - r.first_converged;
+    return UltimateFromCycle(EffectiveRelayAmplitude(r.set), r.set.eps, amplitude / n, period / n);
+  }
   if (!last->converged) {
     UltimatePoint up;
     up.refusal = "the cycle did not converge";

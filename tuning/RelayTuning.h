@@ -29,8 +29,9 @@ UltimatePoint UltimateFromCycle(double d, double eps, double amplitude_pp, doubl
 // output limits.
 double EffectiveRelayAmplitude(const RelaySettings& set);
 
-// The ultimate point of a finished experiment, from its last cycle; refused
-// when that cycle is not a converged one or there is none.
+// The ultimate point of a finished experiment: after a converged end, from
+// the mean of the converged cycle and the cycles run after it; otherwise from
+// the last cycle, refused when that one is not converged or there is none.
 UltimatePoint UltimateFromRelay(const RelayState& r);
 
 // Static gain from the mean levels over the whole cycles after convergence

@@ -8,11 +8,12 @@
 namespace pidlab {
 
 QColor RuleColour(size_t n) {
-  // Colours that stay apart for most kinds of colour vision, then two more.
-  static const std::array<QColor, 10> colours = {
+  // Colours that stay apart for most kinds of colour vision, then more, so
+  // that the relay dialog's eleven rows all differ.
+  static const std::array<QColor, 12> colours = {
       QColor(0, 114, 178),  QColor(213, 94, 0),   QColor(0, 158, 115), QColor(204, 121, 167),
       QColor(230, 159, 0),  QColor(86, 180, 233), QColor(140, 81, 10), QColor(120, 120, 120),
-      QColor(110, 60, 170), QColor(200, 30, 60)};
+      QColor(110, 60, 170), QColor(200, 30, 60),  QColor(0, 90, 60),   QColor(160, 160, 0)};
   return colours[n % colours.size()];
 }
 

@@ -203,6 +203,31 @@ TEST(RelayExperiment, NoiseWithTheDefaultHysteresisNeitherChattersNorMissesThePo
   EXPECT_NEAR(up.Ku, exact.Ku, 0.20 * exact.Ku);
 }
 
+TEST(RelayTuning, AConvergedEndUsesTheConvergedCyclesEvenIfNoiseUnsettlesTheLast) {
+  RelayState r;
+  r.set.d = 0.5;
+  r.set.u0 = 2.5;
+  r.set.eps = 0;
+  const double periods[] = {6.3, 6.4, 6.3, 6.3, 6.4, 6.2};
+  const double amplitudes[] = {0.4268, 0.4429, 0.4292, 0.4227, 0.4428, 0.4292};
+  for (int i = 0; i < 6; ++i) {
+    r.cycles[static_cast<size_t>(i)].period = periods[i];
+    r.cycles[static_cast<size_t>(i)].amplitude = amplitudes[i];
+  }
+  r.cycles[3].converged = true;
+  r.n_cycles = 6;
+  r.first_converged = 3;
+  r.end = RelayEnd::Converged;
+  const UltimatePoint up = UltimateFromRelay(r);
+  ASSERT_EQ(up.refusal, "");
+  const UltimatePoint mean = UltimateFromCycle(0.5, 0, (0.4227 + 0.4428 + 0.4292) / 3, (6.3 + 6.4 + 6.2) / 3);
+  EXPECT_DOUBLE_EQ(up.Ku, mean.Ku);
+  EXPECT_DOUBLE_EQ(up.Pu, mean.Pu);
+  // Stopped by the operator after the same cycles: only a converged last cycle counts.
+  r.end = RelayEnd::Stopped;
+  EXPECT_EQ(UltimateFromRelay(r).refusal, "the cycle did not converge");
+}
+
 TEST(RelayTuning, UltimateFromCycle) {
   struct Row {
     double d, eps, pp, period;
