@@ -120,8 +120,9 @@ StepModel AnalyseStepTest(std::span<const StepTestSample> record, int sign, doub
 StepBox AnalysisBox(const StepModel& m, char decimal_sep) {
   StepBox b;
   b.paint = BoxPaint::Window;
-  b.lines = {"k0=" + FormatGeneral(m.k0, kBoxGainDigits, decimal_sep), "L=" + FormatGeneral(m.L, 4, decimal_sep),
-             "T=" + FormatGeneral(m.T, 4, decimal_sep), "T63=" + FormatGeneral(m.T63, 4, decimal_sep)};
+  b.lines = {"k0=" + FormatGeneral(m.k0, kBoxGainDigits, decimal_sep),
+             "L=" + FormatGeneral(m.L, 4, decimal_sep), "T=" + FormatGeneral(m.T, 4, decimal_sep),
+             "T63=" + FormatGeneral(m.T63, 4, decimal_sep)};
   return b;
 }
 

@@ -1,15 +1,14 @@
 #include "ui/ChartFigure.h"
 
-#include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
-#include <QSvgGenerator>
 #include <algorithm>
 
 #include "engine/NumberText.h"
 #include "ui/AxisTicks.h"
 #include "ui/ChartGeometry.h"
 #include "ui/Controls.h"
+#include "ui/FigureFile.h"
 
 namespace pidlab {
 
@@ -134,18 +133,8 @@ bool SaveChartFigurePng(const ChartFigure& f, const QString& path) {
 }
 
 bool SaveChartFigureSvg(const ChartFigure& f, const QString& path) {
-  QSvgGenerator svg;
-  svg.setFileName(path);
-  svg.setSize(ChartFigureSize(f));
-  svg.setViewBox(QRect(QPoint(0, 0), ChartFigureSize(f)));
-  svg.setTitle("Strip chart");
-  svg.setDescription(f.title);
-  QPainter painter;
-  if (!painter.begin(&svg)) return false;
-  PaintChartFigure(painter, f);
-  if (!painter.end()) return false;
-  // The generator reports no write error of its own: look at the result.
-  return QFileInfo(path).size() > 0;
+  return SaveFigureSvg(path, ChartFigureSize(f), "Strip chart", f.title,
+                       [&f](QPainter& painter, const QRectF&) { PaintChartFigure(painter, f); });
 }
 
 }  // namespace pidlab

@@ -13,18 +13,14 @@ namespace {
 
 void DrawCurve(QPainter& p, const Frame& f, std::span<const StepTestSample> r, double StepTestSample::*v,
                const QPen& pen) {
-  QPainterPath path;
-  for (size_t i = 0; i < r.size(); ++i) {
-    const QPointF pt = f.At(r[i].t, r[i].*v);
-    if (i == 0) {
-      path.moveTo(pt);
-    } else {
-      path.lineTo(pt);
-    }
+  std::vector<double> t, values;
+  t.reserve(r.size());
+  values.reserve(r.size());
+  for (const StepTestSample& e : r) {
+    t.push_back(e.t);
+    values.push_back(e.*v);
   }
-  p.setPen(pen);
-  p.setBrush(Qt::NoBrush);
-  p.drawPath(path);
+  DrawPolyline(p, f, t, values, pen);
 }
 
 // A span on the time axis with its name: |<-- L -->|.
@@ -160,21 +156,14 @@ void PaintStepTestPicture(QPainter& painter, const QRectF& area, const StepTestP
     DrawSpan(g, fy, t_start, t_63, span_y, "T");
 
     // The model, sampled finely enough to look smooth at any size.
-    QPainterPath model;
     const int steps = 400;
+    std::vector<double> mt, my;
     for (int i = 0; i <= steps; ++i) {
-      const double t = fy.x.lo + (fy.x.hi - fy.x.lo) * i / steps;
-      const QPointF pt = fy.At(t, ModelResponse(p, t));
-      if (i == 0) {
-        model.moveTo(pt);
-      } else {
-        model.lineTo(pt);
-      }
+      mt.push_back(fy.x.lo + (fy.x.hi - fy.x.lo) * i / steps);
+      my.push_back(ModelResponse(p, mt.back()));
     }
     DrawCurve(g, fy, p.record, &StepTestSample::y, PlotPen(kPlotMeasured, 2));
-    g.setPen(PlotPen(kPlotModel, 2, Qt::DashLine));
-    g.setBrush(Qt::NoBrush);
-    g.drawPath(model);
+    DrawPolyline(g, fy, mt, my, PlotPen(kPlotModel, 2, Qt::DashLine));
   } else {
     DrawCurve(g, fy, p.record, &StepTestSample::y, PlotPen(kPlotMeasured, 2));
   }

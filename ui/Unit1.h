@@ -30,6 +30,7 @@
 #include "loop/LoopShare.h"
 #include "tuning/MeasuredStep.h"
 #include "ui/Controls.h"
+#include "ui/FigureFile.h"
 #include "ui/RecentTicks.h"
 #include "ui/SampleTimer.h"
 
@@ -379,6 +380,10 @@ class TForm1 : public QWidget {
   void FollowModel(const pidlab::ControllerState& s, const std::vector<pidlab::TickSample>& samples = {});
   void FollowMeasured(const pidlab::ControllerState& s, const std::vector<pidlab::TickSample>& samples);
   void FillRules(const pidlab::ControllerState& s);
+  // The window's picture-name dialog offering `base`, and its message box,
+  // for the picture dialogs.
+  AskImageName ImageNameAsker(const QString& base);
+  TellMessage MessageTeller();
   // FollowModel on a copy of the state, taken with the loop held only for
   // the copy: the predictions take longer than a tick may wait.
   void FollowModelAfterHandler();

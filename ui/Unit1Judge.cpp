@@ -100,10 +100,7 @@ std::vector<double> StepKey(const ControllerState& s) {
 
 void TForm1::CompareRulesClick() {
   if (!RulesDlg) {
-    RulesDlg =
-        new RulesDialog([this](const QString& title,
-                               const QString& suffix) { return AskImageFileName(title, suffix, "rules"); },
-                        [this](const QString& message) { ShowMessage(message); }, decimal_sep_, this);
+    RulesDlg = new RulesDialog(ImageNameAsker("rules"), MessageTeller(), decimal_sep_, this);
     connect(RulesDlg, &RulesDialog::RuleChosen, this, [this](const QString& name) {
       // A table filled for another model never proposes: refilled, the row
       // of the same rule proposes the present model's values, if it has one.
@@ -190,9 +187,19 @@ void TForm1::FollowModel(const ControllerState& s, const std::vector<TickSample>
   StepTestDlg->SetPicture(MakeStepTestPicture(s));
 }
 
+AskImageName TForm1::ImageNameAsker(const QString& base) {
+  return [this, base](const QString& title, const QString& suffix) {
+    return AskImageFileName(title, suffix, base);
+  };
+}
+
+TellMessage TForm1::MessageTeller() {
+  return [this](const QString& message) { ShowMessage(message); };
+}
+
 void TForm1::FollowModelAfterHandler() {
-  const bool rules = RulesDlg && RulesDlg->isVisible(), picture = StepTestDlg && StepTestDlg->isVisible();
-  if (!rules && !picture && !RulesDlg) return;
+  // The rules dialog also follows the rule in force while it is hidden.
+  if (!RulesDlg && !(StepTestDlg && StepTestDlg->isVisible())) return;
   if (!judge_state_) judge_state_ = std::make_unique<ControllerState>();
   CopyFromLoop([this](const ControllerState& s) { *judge_state_ = s; });
   FollowModel(*judge_state_);
@@ -227,11 +234,7 @@ void TForm1::ProposeRule(double K, double Ti, double Td) {
 
 void TForm1::ShowStepTestClick() {
   if (!StepTestDlg) {
-    StepTestDlg = new StepTestDialog(
-        [this](const QString& title, const QString& suffix) {
-          return AskImageFileName(title, suffix, "steptest");
-        },
-        [this](const QString& message) { ShowMessage(message); }, decimal_sep_, this);
+    StepTestDlg = new StepTestDialog(ImageNameAsker("steptest"), MessageTeller(), decimal_sep_, this);
   }
   step_key_ = StepKey(*state_);
   step_refreshed_.start();

@@ -30,10 +30,7 @@ void TForm1::WireRelayMenu() {
 
 void TForm1::RelayExperimentClick() {
   if (!RelayDlg) {
-    RelayDlg =
-        new RelayDialog([this](const QString& title,
-                               const QString& suffix) { return AskImageFileName(title, suffix, "relay"); },
-                        [this](const QString& message) { ShowMessage(message); }, decimal_sep_, this);
+    RelayDlg = new RelayDialog(ImageNameAsker("relay"), MessageTeller(), decimal_sep_, this);
     RelayDlg->dEdit->setText(Num(kDefaultAmplitude));
     RelayDlg->epsEdit->setText(Num(DefaultRelayHysteresis(*state_)));
     connect(RelayDlg->StartButton, &QPushButton::clicked, this, Held([this] { RelayStartClick(); }));

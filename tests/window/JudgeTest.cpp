@@ -67,6 +67,12 @@ struct JudgeWindow {
     ASSERT_TRUE(form->messages.empty());
     ASSERT_GT(s().k0, 0);
   }
+  // The end-to-end step test, then "Compare tuning rules…".
+  RulesDialog* StepTestAndRules() {
+    StepTest();
+    form->CompareRulesAction->trigger();
+    return form->RulesDlg;
+  }
 };
 
 // Pixels of about this colour in the image.
@@ -317,9 +323,7 @@ QString WriteStepTestFile(const QTemporaryDir& dir, double k0, double L, double 
 
 TEST(JudgeFollow, TheRulesFollowTheModelAndNeverProposeAnother) {
   JudgeWindow w;
-  w.StepTest();
-  w->CompareRulesAction->trigger();
-  RulesDialog* d = w->RulesDlg;
+  RulesDialog* d = w.StepTestAndRules();
   QTableWidget* t = d->Table;
   ASSERT_EQ(t->rowCount(), 8);
 
@@ -392,9 +396,7 @@ TEST(JudgeFollow, DuringATestThePictureGrowsAndTheRulesWaitForTheModel) {
 
 TEST(JudgeFollow, PredictedCurvesThenTheMeasuredResponseBesideThem) {
   JudgeWindow w;
-  w.StepTest();
-  w->CompareRulesAction->trigger();
-  RulesDialog* d = w->RulesDlg;
+  RulesDialog* d = w.StepTestAndRules();
   QTableWidget* t = d->Table;
   // Nothing selected: every rule's curves.
   EXPECT_EQ(d->Plot->Data().curves.size(), 8u);
