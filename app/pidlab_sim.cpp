@@ -1,6 +1,7 @@
 // pidlab-sim: the PID loop on the simulated process, without a window; with
 // --analyse, the analysis and tuning of a recorded step test; with
-// --stepinfo, the response figures of a recorded or simulated run.
+// --stepinfo, the response figures of a recorded or simulated run; with
+// --identify, a model fitted to a step-test record or a data log.
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "app/SimAnalyse.h"
+#include "app/SimIdentify.h"
 #include "app/SimRelay.h"
 #include "app/SimRunner.h"
 #include "app/SimStepInfo.h"
@@ -51,6 +53,9 @@ int main(int argc, char** argv) {
   if (pidlab::WantsRelay(args)) {
     return RunMode(pidlab::ParseRelayArguments(args), pidlab::kRelayUsage, &pidlab::RunRelayExperiment);
   }
+  if (pidlab::WantsIdentify(args)) {
+    return RunMode(pidlab::ParseIdentifyArguments(args), pidlab::kIdentifyUsage, &pidlab::RunIdentify);
+  }
   if (pidlab::WantsAnalyse(args)) {
     return RunMode(pidlab::ParseAnalyseArguments(args), pidlab::kAnalyseUsage, &pidlab::RunAnalyse);
   }
@@ -69,6 +74,8 @@ int main(int argc, char** argv) {
     std::fputs(pidlab::kStepInfoUsage, stdout);
     std::fputs("\n", stdout);
     std::fputs(pidlab::kRelayUsage, stdout);
+    std::fputs("\n", stdout);
+    std::fputs(pidlab::kIdentifyUsage, stdout);
     return 0;
   }
   static char buffer[1 << 16];

@@ -12,18 +12,20 @@ RuleSet ClassicRules(double k0, double L, double T) {
     set.box = DesignRefusal("No model", "yet: do a", "steptest", "first!");
     return set;
   }
-  // The rules are stated for a process that rises with its input after a
-  // positive dead time; anything else has no sensible setting among them.
+  // The rules are stated for a positive dead time and lag. A process that
+  // falls as its input rises (k0 < 0) takes the same settings with K of the
+  // sign of k0: every rule's K goes with 1/k0.
   for (auto [name, v] : {std::pair{"k0", k0}, {"L", L}, {"T", T}}) {
     const std::string n = name;
+    const bool negative_allowed = n == "k0";
     if (!std::isfinite(v)) {
       set.box = DesignRefusal(n + " not", "finite:", "no rules");
     } else if (v == 0) {
       set.box = DesignRefusal(n + " is 0:", "no", "rules");
-    } else if (v < 0) {
+    } else if (v < 0 && !negative_allowed) {
       set.box = DesignRefusal(n + " < 0:", "no", "rules");
     }
-    if (!std::isfinite(v) || v <= 0) return set;
+    if (!std::isfinite(v) || v == 0 || (v < 0 && !negative_allowed)) return set;
   }
 
   const double a = T / (k0 * L);  // the loop gain scale of the step-response rules

@@ -76,7 +76,7 @@ TEST(RuleTable, ModelsWithoutRulesAreRefusedWithABox) {
       {0, 1, 1, "k0 is 0: no rules"},
       {1, -1, 1, "L < 0: no rules"},
       {1, 1, 0, "T is 0: no rules"},
-      {-2, 1, 1, "k0 < 0: no rules"},
+      {1, 1, -2, "T < 0: no rules"},
       {1, NAN, 1, "L not finite: no rules"},
       {1e-320, 1e-300, 1e300, "Model out of range: no rules"},
   };
@@ -87,6 +87,30 @@ TEST(RuleTable, ModelsWithoutRulesAreRefusedWithABox) {
     EXPECT_EQ(set.box.Joined(), c.joined);
     EXPECT_EQ(set.box.paint, BoxPaint::Set);
   }
+}
+
+// A reverse-acting process (k0 < 0) gets the settings of its mirror image with
+// K negative, and the loop predicted with both signs turned is the same loop.
+TEST(RuleTable, ReverseActingProcessGetsNegativeGains) {
+  const RuleSet forward = ClassicRules(2, 1, 3), reverse = ClassicRules(-2, 1, 3);
+  ASSERT_TRUE(forward.ok && reverse.ok);
+  ASSERT_EQ(forward.rules.size(), reverse.rules.size());
+  for (size_t i = 0; i < forward.rules.size(); ++i) {
+    SCOPED_TRACE(forward.rules[i].name);
+    EXPECT_DOUBLE_EQ(reverse.rules[i].K, -forward.rules[i].K);
+    EXPECT_DOUBLE_EQ(reverse.rules[i].Ti, forward.rules[i].Ti);
+    EXPECT_DOUBLE_EQ(reverse.rules[i].Td, forward.rules[i].Td);
+  }
+  const RuleProposal& r = forward.rules.front();
+  const PredictionSetup setup{.h = 0.05, .N = 10};
+  const Prediction f = PredictResponse(2, 1, 3, r.K, r.Ti, r.Td, setup);
+  const Prediction b = PredictResponse(-2, 1, 3, -r.K, r.Ti, r.Td, setup);
+  ASSERT_EQ(f.refusal, "");
+  ASSERT_EQ(b.refusal, "");
+  EXPECT_EQ(f.unstable, b.unstable);
+  EXPECT_NEAR(f.reference.overshoot, b.reference.overshoot, 1e-6);
+  EXPECT_NEAR(f.load_iae, b.load_iae, 1e-6);
+  EXPECT_NEAR(f.robustness.Ms, b.robustness.Ms, 1e-6);
 }
 
 // PI with Ti = T on k0 / (1 + T s) without dead time cancels the lag: the
