@@ -42,7 +42,9 @@ struct Zoh {
 struct Trial {
   double T1 = 1, T2 = 0, D = 0;
   double sse = 0;
-  std::array<double, 3> lin{};  // level a, gain k, slope b (integrating)
+  // Level a, gain k, then the integrating model's slope b, or the weights of
+  // the free responses from a start not at rest.
+  std::array<double, 4> lin{};
 };
 
 // Least squares on a few unknowns: A x = b by Gaussian elimination with
@@ -73,8 +75,8 @@ bool SolveSmall(std::array<std::array<double, M>, M> A, std::array<double, M> b,
 
 class Fitter {
  public:
-  Fitter(double h, const std::vector<double>& u, const std::vector<double>& y, int max_delay)
-      : h_(h), n_(y.size()), pad_(static_cast<size_t>(max_delay) + 4), y_(y),
+  Fitter(double h, const std::vector<double>& u, const std::vector<double>& y, int max_delay, bool free_start)
+      : h_(h), n_(y.size()), pad_(static_cast<size_t>(max_delay) + 4), free_start_(free_start), y_(y),
         scratch_(std::make_unique<ControllerState>()) {
     // The record begins at rest at its first u: before it, u held that value.
     du_.assign(pad_ + n_, 0.0);
@@ -85,6 +87,12 @@ class Fitter {
     for (double v : y) syy_ += (v - y_mean_) * (v - y_mean_);
     t_mean_ = 0.5 * static_cast<double>(n_ - 1) * h;
     r_.resize(n_);
+    ramp_.resize(n_);
+    for (size_t j = 0; j < n_; ++j) ramp_[j] = static_cast<double>(j) * h_;
+    if (free_start_) {
+      f1_.resize(n_);
+      f2_.resize(n_);
+    }
   }
 
   double Syy() const { return syy_; }
@@ -107,7 +115,8 @@ class Fitter {
       }
       return r_;
     }
-    const Zoh z = Coefficients(T1, kind == ModelKind::Sopdt ? T2 : kShortestLag, frac);
+    z_ = Coefficients(T1, kind == ModelKind::Sopdt ? T2 : kShortestLag, frac);
+    const Zoh& z = z_;
     double x1 = 0, y = 0;
     if (kind == ModelKind::Fopdt) {
       for (size_t j = 0; j < n_; ++j) {
@@ -125,10 +134,42 @@ class Fitter {
     return r_;
   }
 
-  // The trial's sum of squares, with its level, gain (and slope) solved for.
+  // The columns the trial's y is a linear combination of, beside the level:
+  // the unit-gain response, then the ramp of the integrating model's
+  // operating point, or the free responses of a state that is not at rest at
+  // the start (when asked for). Returns how many.
+  size_t Columns(ModelKind kind, const Trial& trial, std::array<const double*, 3>& cols) {
+    Response(kind, trial.T1, trial.T2, trial.D);
+    cols[0] = r_.data();
+    if (kind == ModelKind::Integrating) {
+      cols[1] = ramp_.data();
+      return 2;
+    }
+    if (!free_start_) return 1;
+    // From x1 = 1 (through both lags) and, second order, from y = 1.
+    double x1 = 1, y = 0;
+    for (size_t j = 0; j < n_; ++j) {
+      f1_[j] = kind == ModelKind::Fopdt ? x1 : y;
+      if (kind == ModelKind::Sopdt) y = z_.phi * x1 + z_.e2 * y;
+      x1 *= z_.e1;
+    }
+    cols[1] = f1_.data();
+    if (kind == ModelKind::Fopdt) return 2;
+    double e = 1;
+    for (size_t j = 0; j < n_; ++j, e *= z_.e2) f2_[j] = e;
+    cols[2] = f2_.data();
+    return 3;
+  }
+
+  // The trial's sum of squares, with its level, gain (and slope or start)
+  // solved for by least squares on the centred columns.
   void Evaluate(ModelKind kind, Trial& trial) {
-    const std::vector<double>& r = Response(kind, trial.T1, trial.T2, trial.D);
-    if (kind != ModelKind::Integrating) {
+    std::array<const double*, 3> c{};
+    const size_t m = Columns(kind, trial, c);
+    const double N = static_cast<double>(n_);
+    if (m == 1) {
+      // The common case, kept to one pass of three sums.
+      const double* r = c[0];
       double sr = 0, srr = 0, sry = 0;
       for (size_t j = 0; j < n_; ++j) {
         const double v = r[j];
@@ -136,40 +177,46 @@ class Fitter {
         srr += v * v;
         sry += v * (y_[j] - y_mean_);
       }
-      const double N = static_cast<double>(n_);
       const double crr = srr - sr * sr / N;
       const double k = crr > 0 ? sry / crr : 0;
-      trial.lin = {y_mean_ - k * sr / N, k, 0};
+      trial.lin = {y_mean_ - k * sr / N, k, 0, 0};
       trial.sse = std::max(syy_ - k * sry, 0.0);
       return;
     }
-    // y = a + k r + b t, centred.
-    double sr = 0, srr = 0, sry = 0, srt = 0, sty = 0, stt = 0;
+    std::array<double, 3> sum{}, sy{};
+    std::array<std::array<double, 3>, 3> A{};
     for (size_t j = 0; j < n_; ++j) {
-      const double v = r[j], tc = static_cast<double>(j) * h_ - t_mean_, yc = y_[j] - y_mean_;
-      sr += v;
-      srr += v * v;
-      sry += v * yc;
-      srt += v * tc;
-      sty += tc * yc;
-      stt += tc * tc;
+      const double yc = y_[j] - y_mean_;
+      for (size_t a = 0; a < m; ++a) {
+        const double va = c[a][j];
+        sum[a] += va;
+        sy[a] += va * yc;
+        for (size_t b = a; b < m; ++b) A[a][b] += va * c[b][j];
+      }
     }
-    const double N = static_cast<double>(n_);
-    const double crr = srr - sr * sr / N;
-    std::array<std::array<double, 2>, 2> A{{{crr, srt}, {srt, stt}}};
-    std::array<double, 2> x{};
-    if (!SolveSmall<2>(A, {sry, sty}, 2, x)) x = {0, stt > 0 ? sty / stt : 0};
-    const double k = x[0], b = x[1];
-    trial.lin = {y_mean_ - k * sr / N - b * t_mean_, k, b};
-    trial.sse = std::max(syy_ - k * sry - b * sty, 0.0);
+    for (size_t a = 0; a < m; ++a)
+      for (size_t b = a; b < m; ++b) {
+        A[a][b] -= sum[a] * sum[b] / N;
+        A[b][a] = A[a][b];
+      }
+    std::array<double, 3> x{};
+    if (!SolveSmall<3>(A, sy, m, x)) x = {};
+    double level = y_mean_, explained = 0;
+    for (size_t a = 0; a < m; ++a) {
+      level -= x[a] * sum[a] / N;
+      explained += x[a] * sy[a];
+    }
+    trial.lin = {level, x[0], x[1], x[2]};
+    trial.sse = std::max(syy_ - explained, 0.0);
   }
 
   // The model's y of a trial.
   std::vector<double> Simulated(ModelKind kind, const Trial& trial) {
-    const std::vector<double>& r = Response(kind, trial.T1, trial.T2, trial.D);
-    std::vector<double> out(n_);
-    for (size_t j = 0; j < n_; ++j)
-      out[j] = trial.lin[0] + trial.lin[1] * r[j] + trial.lin[2] * static_cast<double>(j) * h_;
+    std::array<const double*, 3> c{};
+    const size_t m = Columns(kind, trial, c);
+    std::vector<double> out(n_, trial.lin[0]);
+    for (size_t a = 0; a < m; ++a)
+      for (size_t j = 0; j < n_; ++j) out[j] += trial.lin[a + 1] * c[a][j];
     return out;
   }
 
@@ -187,9 +234,11 @@ class Fitter {
 
   double h_;
   size_t n_, pad_;
+  bool free_start_;
   const std::vector<double>& y_;
   std::unique_ptr<ControllerState> scratch_;  // only for the simulator's discretisation
-  std::vector<double> du_, r_;
+  Zoh z_;                                     // of the last response
+  std::vector<double> du_, r_, ramp_, f1_, f2_;
   double y_mean_ = 0, syy_ = 0, t_mean_ = 0;
 };
 
@@ -356,19 +405,19 @@ void StandardErrors(Fitter& fit, ModelKind kind, const Trial& t, IdentifiedModel
   const double h = fit.h();
   std::vector<std::vector<double>> J;
   J.push_back(std::vector<double>(N, 1.0));
-  J.push_back(fit.Response(kind, t.T1, t.T2, t.D));
-  if (kind == ModelKind::Integrating) {
-    std::vector<double> c(N);
-    for (size_t j = 0; j < N; ++j) c[j] = static_cast<double>(j) * h;
-    J.push_back(c);
+  {
+    std::array<const double*, 3> c{};
+    const size_t m_cols = fit.Columns(kind, t, c);
+    for (size_t a = 0; a < m_cols; ++a) J.emplace_back(c[a], c[a] + N);
   }
+  // The nonlinear parameters through the whole model's y, the linear ones held.
   auto derivative = [&](auto with) {
     std::vector<double> col(N);
     const auto [up, dup] = with(+1);
-    const std::vector<double> a = fit.Response(kind, up.T1, up.T2, up.D);
+    const std::vector<double> a = fit.Simulated(kind, up);
     const auto [down, ddown] = with(-1);
-    const std::vector<double>& b = fit.Response(kind, down.T1, down.T2, down.D);
-    for (size_t j = 0; j < N; ++j) col[j] = t.lin[1] * (a[j] - b[j]) / (dup - ddown);
+    const std::vector<double> b = fit.Simulated(kind, down);
+    for (size_t j = 0; j < N; ++j) col[j] = (a[j] - b[j]) / (dup - ddown);
     return col;
   };
   const size_t lag0 = J.size();
@@ -393,7 +442,7 @@ void StandardErrors(Fitter& fit, ModelKind kind, const Trial& t, IdentifiedModel
     return std::pair{p, p.D};
   }));
   const size_t P = J.size();
-  constexpr size_t M = 6;
+  constexpr size_t M = 8;
   std::array<std::array<double, M>, M> A{};
   for (size_t a = 0; a < P; ++a)
     for (size_t b = 0; b < P; ++b) {
@@ -485,7 +534,7 @@ void Warn(Identification& id, const IdentifiedModel& m, double span_after_move, 
     const double lags = m.T1.value + m.T2.value;
     const double need = std::max(m.tau.value, 0.0) + kSettleLags * lags;
     if (m.lag_at_bound || span_after_move < need)
-      id.warnings.push_back("the record ends before y settles: it runs " + Num(span_after_move, id.h == 0 ? '.' : sep) +
+      id.warnings.push_back("the record ends before y settles: it runs " + Num(span_after_move, sep) +
                             " s after u first moves, the model needs tau + 3 (T1 + T2) = " + Num(need, sep) +
                             " s; k and the lags rest on the start of the response (try the integrating model)");
     const double T = m.kind == ModelKind::Sopdt ? lags : m.T1.value;
@@ -578,7 +627,8 @@ Identification Identify(const IdentifyRecord& record, const IdentifyOptions& opt
 
   const double h = id.h;
   const int max_delay = std::max(1, static_cast<int>(kDelaySpanFraction * static_cast<double>(N - 1)));
-  Fitter fit(h, id.u, id.y, max_delay + 1);
+  Fitter fit(h, id.u, id.y, max_delay + 1, options.free_start);
+  const int free_fo = options.free_start ? 1 : 0, free_so = options.free_start ? 2 : 0;
   const double lag_lo = std::max(kShortestLag, h / 50), lag_hi = kLagSpanFactor * span;
 
   const bool want_all = options.model == ModelChoice::Auto;
@@ -597,7 +647,7 @@ Identification Identify(const IdentifyRecord& record, const IdentifyOptions& opt
     });
     have_first = true;
     if (wanted(ModelChoice::Fopdt)) {
-      IdentifiedModel m = Describe(fit, ModelKind::Fopdt, first, id, 4);
+      IdentifiedModel m = Describe(fit, ModelKind::Fopdt, first, id, 4 + free_fo);
       m.lag_at_bound = first.T1 > lag_hi / 1.5;
       id.fitted.push_back(std::move(m));
     }
@@ -620,7 +670,7 @@ Identification Identify(const IdentifyRecord& record, const IdentifyOptions& opt
     const std::array<double, 3> again{std::log(best.T1), std::log(best.T2), best.D};
     Trial t = Simplex(fit, again, {0.1, 0.1, 0.2 * h}, 150, lag_lo, lag_hi);
     if (t.sse < best.sse) best = t;
-    IdentifiedModel m = Describe(fit, ModelKind::Sopdt, best, id, 5);
+    IdentifiedModel m = Describe(fit, ModelKind::Sopdt, best, id, 5 + free_so);
     m.lag_at_bound = best.T1 > lag_hi / 1.5;
     id.fitted.push_back(std::move(m));
   }
@@ -646,7 +696,7 @@ Identification Identify(const IdentifyRecord& record, const IdentifyOptions& opt
 
   // The time from u's first move to the end: what the record shows of settling.
   size_t move = 0;
-  while (move + 1 < N && std::fabs(id.u[move] - id.u[0]) < 0.5 * (*uhi - *ulo) * 0.2) ++move;
+  while (move + 1 < N && std::fabs(id.u[move] - id.u[0]) < 0.1 * (*uhi - *ulo)) ++move;
   Warn(id, id.model, id.t.back() - id.t[move], !record.ref.empty(), ref, sep);
   return id;
 }

@@ -35,6 +35,11 @@ struct IdentifyOptions {
   ModelChoice model = ModelChoice::Auto;
   bool has_from = false, has_to = false;
   double from = 0, to = 0;  // the time window, s
+  // The record may begin with the process not at rest (a stretch cut from a
+  // running loop): the lags' state at the first sample is fitted too. A
+  // record that begins at rest (a step test) is better fitted without:
+  // there the start's free response and the step's response are nearly one.
+  bool free_start = false;
 };
 
 // A parameter with its approximate standard error (from the curvature of the
@@ -54,7 +59,7 @@ struct IdentifiedModel {
   // at which y holds still, V.
   Estimate offset;
   double u_first = 0, y_first = 0;  // the operating point the model starts at rest at
-  int parameters = 0;               // counted by the criterion
+  int parameters = 0;               // counted by the criterion (free start weights included)
   double sse = 0;
   double fit_pct = 0;    // 100 (1 - |y - y_model| / |y - mean y|)
   double resid_std = 0;  // V

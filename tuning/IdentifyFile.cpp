@@ -11,6 +11,20 @@
 
 namespace pidlab {
 
+IdentifyRecord RecordOfStepTest(std::span<const StepTestSample> entries) {
+  IdentifyRecord r;
+  for (const StepTestSample& e : entries) {
+    r.t.push_back(e.t);
+    r.y.push_back(e.y);
+    r.u.push_back(e.u);
+  }
+  // The record's first entry is the loop at rest just before the step, at
+  // the time of the tick that takes it: as the tick before, it is the rest
+  // the model starts from.
+  if (r.t.size() >= 3 && r.t[0] == r.t[1]) r.t[0] = r.t[1] - (r.t[2] - r.t[1]);
+  return r;
+}
+
 Parsed<IdentifyFileRecord> ReadIdentifyText(std::string_view text, char decimal_sep) {
   const Parsed<char> sep = FileDecimalSeparator(text, decimal_sep);
   if (!sep) return {std::nullopt, sep.message};
@@ -32,16 +46,7 @@ Parsed<IdentifyFileRecord> ReadIdentifyText(std::string_view text, char decimal_
                               (load.message.empty() ? std::string("no entries") : load.message) + ")"};
   out.kind = "step-test record";
   out.left_out = load.left_out;
-  for (int32_t i = 0; i < s->st_n; ++i) {
-    out.record.t.push_back(s->st_data[i].t);
-    out.record.y.push_back(s->st_data[i].y);
-    out.record.u.push_back(s->st_data[i].u);
-  }
-  // The record's first entry is the loop at rest just before the step, at
-  // the time of the tick that takes it: as the tick before, it is the rest
-  // the model starts from.
-  std::vector<double>& t = out.record.t;
-  if (t.size() >= 3 && t[0] == t[1]) t[0] = t[1] - (t[2] - t[1]);
+  out.record = RecordOfStepTest({s->st_data.data(), static_cast<size_t>(s->st_n)});
   return {std::move(out), {}};
 }
 

@@ -16,6 +16,7 @@
 #include "engine/SampleTick.h"
 #include "engine/SettingRules.h"
 #include "tuning/Identify.h"
+#include "tuning/IdentifyFile.h"
 
 using namespace pidlab;
 
@@ -131,6 +132,37 @@ TEST(Identify, RecoversTheSimulatorsSettings) {
     Print(c.name, c.p, m);
     EXPECT_LT(Rel(m.k.value, c.p.km), 0.03);
     EXPECT_LT(Rel(m.T1.value + m.T2.value, c.p.T1 + c.p.T2), 0.05);
+  }
+}
+
+// A stretch cut from a running loop begins wherever the cut fell: here 1 s
+// after the reference moved, the loop in full swing. With the start's state
+// fitted too, the settings come back within the goals.
+TEST(Identify, RecordNotBeginningAtRest) {
+  struct Case {
+    Scenario c;
+    ModelChoice model;
+  };
+  const Case cases[] = {
+      {{"first order", {1.5, 3, 0.001, 0.8, 0.05}, 0.1, Run::ClosedSquare, 0, 0, 0.8, 3, 1, 2, 30, 46, 90},
+       ModelChoice::Fopdt},
+      {{"second order", {1, 2, 1, 0.2, 0.05}, 0.1, Run::ClosedSquare, 0, 0, 0.8, 3, 1, 2, 30, 46, 90},
+       ModelChoice::Sopdt},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.c.name);
+    IdentifyOptions o;
+    o.model = k.model;
+    o.free_start = true;
+    const Identification id = Identify(Simulate(k.c), o);
+    ASSERT_EQ(id.refusal, "");
+    const IdentifiedModel& m = id.model;
+    Print(k.c.name, k.c.p, m);
+    EXPECT_LT(Rel(m.k.value, k.c.p.km), 0.03);
+    EXPECT_LT(Rel(m.T1.value + m.T2.value, k.c.p.T1 + (k.model == ModelChoice::Sopdt ? k.c.p.T2 : 0)), 0.05);
+    if (k.model == ModelChoice::Fopdt) {
+      EXPECT_LT(std::fabs(m.tau.value - k.c.p.tau), k.c.h / 2);
+    }
   }
 }
 
@@ -266,4 +298,34 @@ TEST(Identify, RuleModel) {
   r = RuleModelOf(m, 0.1, 1);
   EXPECT_DOUBLE_EQ(r.T, 20 * 0.7);
   EXPECT_DOUBLE_EQ(r.k0, 0.01 * r.T);
+}
+
+// The file readers: a data log's t, y_f, u and ref columns (7 or 10 of
+// them, point or comma), a step-test record's t y u with its first entry,
+// the rest before the step, one spacing earlier; anything else refused.
+TEST(IdentifyFile, ReadsDataLogColumnsAndStepTestRecords) {
+  const Parsed<IdentifyFileRecord> seven =
+      ReadIdentifyText("0.0 0.5 1.0 9 2.0 0.4 5\n0.1 0.6 1.5 9 2.0 0.5 0\n", '.');
+  ASSERT_TRUE(seven) << seven.message;
+  EXPECT_EQ(seven.value->kind, "data log");
+  EXPECT_EQ(seven.value->record.t, (std::vector<double>{0, 0.1}));
+  EXPECT_EQ(seven.value->record.y, (std::vector<double>{0.5, 0.6}));
+  EXPECT_EQ(seven.value->record.u, (std::vector<double>{1, 1.5}));
+  EXPECT_EQ(seven.value->record.ref, (std::vector<double>{2, 2}));
+
+  const Parsed<IdentifyFileRecord> ten = ReadIdentifyText("0,0 0,5 1,0 9 2,5 0,4 1 2 3 5\n", '.');
+  ASSERT_TRUE(ten) << ten.message;
+  EXPECT_EQ(ten.value->record.u, (std::vector<double>{1}));
+  EXPECT_EQ(ten.value->record.ref, (std::vector<double>{2.5}));
+
+  const Parsed<IdentifyFileRecord> step = ReadIdentifyText("30 0.1 0.1 \n30 0.1 1.1 \n30.1 0.1 1.1 \n30.2 0.2 1.1 \n", '.');
+  ASSERT_TRUE(step) << step.message;
+  EXPECT_EQ(step.value->kind, "step-test record");
+  ASSERT_EQ(step.value->record.t.size(), 4u);
+  EXPECT_NEAR(step.value->record.t[0], 29.9, 1e-12);
+  EXPECT_TRUE(step.value->record.ref.empty());
+
+  const Parsed<IdentifyFileRecord> junk = ReadIdentifyText("t y u\n", '.');
+  EXPECT_FALSE(junk);
+  EXPECT_NE(junk.message.find("neither a data log"), std::string::npos) << junk.message;
 }
