@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -35,6 +36,7 @@
 #include "ui/SampleTimer.h"
 
 class ChartWidget;
+class IdentifyDialog;
 class RelayDialog;
 class RulesDialog;
 class StepTestDialog;
@@ -186,6 +188,10 @@ class TForm1 : public QWidget {
   QAction* RelayAction = nullptr;
   RelayDialog* RelayDlg = nullptr;
   QTimer* RelayWatch = nullptr;
+  // --- 13. Identification (Unit1Identify.cpp) ---
+  // "Identify…" in the step-test box's pop-up opens its non-modal dialog.
+  QAction* IdentifyAction = nullptr;
+  IdentifyDialog* IdentifyDlg = nullptr;
 
  public slots:
   // Runs one tick now, on this thread, and shows it at once: the seam through
@@ -371,6 +377,24 @@ class TForm1 : public QWidget {
   void WireTuningControls();
   void WireJudgeMenus();
   void WireRelayMenu();
+  void WireIdentifyMenu();
+  void IdentifyClick();
+  // "Use this model": k0, L (two-level) and T into the state, for the rules;
+  // the step-test box keeps its lines.
+  void UseIdentifiedModel(double k0, double L, double T, const QString& source);
+  // The identified model in use, while the state still holds it; the rules
+  // dialog names its source in the heading.
+  struct ModelInUse {
+    double k0 = 0, L = 0, T = 0;
+    QString source;
+  };
+  std::optional<ModelInUse> identified_;
+  bool HoldsIdentifiedModel(const pidlab::ControllerState& s) const;
+  // The loop's last ticks as the hand-over brought them, for "the loop's last
+  // seconds"; at most kIdentifyTicks.
+  static constexpr size_t kIdentifyTicks = 100000;
+  std::deque<pidlab::TickSample> identify_ticks_;
+  void KeepIdentifyTicks(const std::vector<pidlab::TickSample>& samples);
   // A chosen rule's K, Ti and Td into their fields in red, as every proposal.
   void ProposeRule(double K, double Ti, double Td);
   // The judging dialogs follow the model (Unit1Judge.cpp): after every

@@ -136,7 +136,9 @@ void TForm1::FillRules(const ControllerState& s) {
   // The box's model or nothing: a record that the levels now in force
   // cannot analyse leaves the model of an earlier analysis in the state, but
   // the box shows the refusal, and so do the rules.
-  if (s.st_n > 0) {
+  // An identified model in use stands on its own record.
+  const bool identified = HoldsIdentifiedModel(s);
+  if (s.st_n > 0 && !identified) {
     const StepModel m = MakeStepTestPicture(s).model;
     if (!m.ok) {
       RulesDlg->SetRules("No tuning rules: the step test gives no model.", {}, Qs(m.box.Joined()));
@@ -159,9 +161,10 @@ void TForm1::FillRules(const ControllerState& s) {
   // k0 with the step-test box's digits, so that both name one model.
   const QString heading =
       QString(
-          "Model k0 = %1, L = %2 s, T = %3 s. Predicted for a unit step of the reference and, from rest, a "
-          "unit step of the load, %4 s each; settling into ±2 %. ")
+          "Model k0 = %1, L = %2 s, T = %3 s (%4). Predicted for a unit step of the reference and, from rest, a "
+          "unit step of the load, %5 s each; settling into ±2 %. ")
           .arg(Qs(FormatGeneral(s.k0, kBoxGainDigits, sep)), num(s.L), num(s.T),
+               identified ? identified_->source : QString("from the step test"),
                num(rows.front().prediction.phase)) +
       Qs(PredictionAssumptions(setup, sep));
   QString note =
@@ -173,6 +176,7 @@ void TForm1::FillRules(const ControllerState& s) {
 }
 
 void TForm1::FollowModel(const ControllerState& s, const std::vector<TickSample>& samples) {
+  KeepIdentifyTicks(samples);
   if (RulesDlg && RulesDlg->isVisible() && RulesKey(*this, s) != rules_key_) FillRules(s);
   FollowMeasured(s, samples);
   if (!StepTestDlg || !StepTestDlg->isVisible()) return;

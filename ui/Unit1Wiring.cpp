@@ -73,4 +73,5 @@ void TForm1::WireControls() {
   WireTuningControls();
   WireJudgeMenus();
   WireRelayMenu();
+  WireIdentifyMenu();
 }

@@ -115,7 +115,8 @@ TEST(JudgeRules, CompareOpensTheTableAndAChosenRowIsProposedNotApplied) {
   EXPECT_EQ(w->ShowStepTestAction->text(), "Show step test…");
   EXPECT_EQ(w->SaveChartAction->text(), "Save chart as PNG…");
   EXPECT_EQ(w->RelayAction->text(), "Relay experiment…");
-  EXPECT_EQ(w->StepBoxMenu->actions().size(), 3);
+  EXPECT_EQ(w->IdentifyAction->text(), "Identify…");
+  EXPECT_EQ(w->StepBoxMenu->actions().size(), 4);
 
   w->CompareRulesAction->trigger();
   RulesDialog* d = w->RulesDlg;
