@@ -163,20 +163,32 @@ AnalyseOutcome RunAnalyse(const AnalyseOptions& options) {
     r.out += "Td=" + FormatReal(tuning.pid.Td, kSep) + "\n";
   }
   if (options.rules) {
-    const RuleSet classic = ClassicRules(s->k0, s->L, s->T);
-    if (!classic.ok) {
+    std::optional<RuleProposal> own;
+    if (tuning.pid.ok) own = RuleProposal{kWindowRuleName, tuning.pid.K, tuning.pid.Ti, tuning.pid.Td};
+    std::string refusal;
+    const std::string table = RuleTableText(*s, own, refusal);
+    if (!refusal.empty()) {
       r.exit_code = 1;
-      r.notes.push_back(where + classic.box.Joined());
+      r.notes.push_back(where + refusal);
       return r;
     }
-    std::vector<RuleProposal> rules;
-    if (tuning.pid.ok) rules.push_back({kWindowRuleName, tuning.pid.K, tuning.pid.Ti, tuning.pid.Td});
-    rules.insert(rules.end(), classic.rules.begin(), classic.rules.end());
-    const PredictionSetup setup{s->h, s->N};
-    r.out += "\n" + FormatRuleTable(PredictRules(s->k0, s->L, s->T, rules, setup), kSep);
-    r.out += PredictionAssumptions(setup, kSep) + "\n";
+    r.out += "\n" + table;
   }
   return r;
+}
+
+std::string RuleTableText(const ControllerState& s, const std::optional<RuleProposal>& own, std::string& refusal) {
+  const RuleSet classic = ClassicRules(s.k0, s.L, s.T);
+  if (!classic.ok) {
+    refusal = classic.box.Joined();
+    return {};
+  }
+  std::vector<RuleProposal> rules;
+  if (own) rules.push_back(*own);
+  rules.insert(rules.end(), classic.rules.begin(), classic.rules.end());
+  const PredictionSetup setup{s.h, s.N};
+  return FormatRuleTable(PredictRules(s.k0, s.L, s.T, rules, setup), kSep) + PredictionAssumptions(setup, kSep) +
+         "\n";
 }
 
 }  // namespace pidlab

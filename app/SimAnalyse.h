@@ -4,12 +4,14 @@
 // analysed in a batch. Settings are given by their field names; everything
 // else starts from the window's start values.
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/SimRunner.h"
 #include "engine/ControllerState.h"
 #include "engine/NumberText.h"
+#include "tuning/RuleTable.h"
 #include "tuning/TuningRule.h"
 
 namespace pidlab {
@@ -54,6 +56,12 @@ struct AnalyseOutcome {
 };
 
 AnalyseOutcome RunAnalyse(const AnalyseOptions& options);
+
+// The --rules table on the model of s (k0, L, T): the window's proposal if
+// there is one, then the classic rules, predicted with the h and N of s, and
+// the assumptions under it. Empty, with the refusal's box text, when the
+// model gives no classic rules.
+std::string RuleTableText(const ControllerState& s, const std::optional<RuleProposal>& own, std::string& refusal);
 
 extern const char* const kAnalyseUsage;
 

@@ -6,8 +6,6 @@
 #include "app/SimAnalyse.h"
 #include "engine/SettingRules.h"
 #include "tuning/IdentifyFile.h"
-#include "tuning/PredictedResponse.h"
-#include "tuning/RuleTable.h"
 #include "tuning/StepTestFile.h"
 #include "tuning/TuningRule.h"
 
@@ -123,19 +121,17 @@ IdentifyOutcome RunIdentify(const IdentifyCliOptions& options) {
   s->k0 = m.k0;
   s->L = m.L;
   s->T = m.T;
-  const RuleSet classic = ClassicRules(m.k0, m.L, m.T);
-  if (!classic.ok) {
+  const TuningResult tuning = ProposeTuning(*s, fields.tuning);
+  std::optional<RuleProposal> own;
+  if (tuning.pid.ok) own = RuleProposal{kWindowRuleName, tuning.pid.K, tuning.pid.Ti, tuning.pid.Td};
+  std::string refusal;
+  const std::string table = RuleTableText(*s, own, refusal);
+  if (!refusal.empty()) {
     r.exit_code = 1;
-    r.notes.push_back(where + classic.box.Joined());
+    r.notes.push_back(where + refusal);
     return r;
   }
-  std::vector<RuleProposal> rules;
-  const TuningResult tuning = ProposeTuning(*s, fields.tuning);
-  if (tuning.pid.ok) rules.push_back({kWindowRuleName, tuning.pid.K, tuning.pid.Ti, tuning.pid.Td});
-  rules.insert(rules.end(), classic.rules.begin(), classic.rules.end());
-  const PredictionSetup setup{s->h, s->N};
-  r.out += "\n" + FormatRuleTable(PredictRules(m.k0, m.L, m.T, rules, setup), kSep);
-  r.out += PredictionAssumptions(setup, kSep) + "\n";
+  r.out += "\n" + table;
   return r;
 }
 

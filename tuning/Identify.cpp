@@ -22,12 +22,15 @@ constexpr double kLagSpanFactor = 50;
 constexpr double kShortestLag = 0.001;  // the simulator's own bound on a lag
 // The dead time is searched up to this fraction of the record.
 constexpr double kDelaySpanFraction = 0.5;
-// Coarse steps of the dead-time grid: about this many over its range.
-constexpr int kCoarseDelaySteps = 40;
+// Beyond its first samples the dead-time grid grows by this ratio a step.
+constexpr double kDelayGridRatio = 1.15;
 // A residual more than a tenth of the model's response is "large noise"; a
 // fit below 60 % explains too little of y to stand without a word.
 constexpr double kNoiseShare = 0.1;
 constexpr double kPoorFitPct = 60;
+// The rms misfit of the record's first tenth against the rest beyond which
+// the record seems not to begin at rest.
+constexpr double kStartMisfit = 3;
 // u moving less than this (V, about one count of the board's output) is no excitation.
 constexpr double kLeastExcitation = 0.02;
 // y settles within about three times the sum of the lags after the dead time.
@@ -313,11 +316,28 @@ void SearchDelay(Fitter& fit, Trial& best, int max_delay,
     }
     return t.sse;
   };
-  const int stride = std::max(1, max_delay / kCoarseDelaySteps);
-  for (int n = 0; n <= max_delay; n += stride) consider(n * h, false);
-  const int centre = static_cast<int>(std::lround(best.D / h));
-  for (int n = std::max(0, centre - stride + 1); n <= std::min(max_delay, centre + stride - 1); ++n)
-    if (n != centre) consider(n * h, true);
+  // Every sample up to a few, then steps growing by a fixed ratio: short dead
+  // times are seen sharply, long ones still found.
+  std::vector<int> grid;
+  for (int n = 0; n <= max_delay; n = std::max(n + 1, static_cast<int>(n * kDelayGridRatio))) grid.push_back(n);
+  size_t at = 0;
+  for (size_t i = 0; i < grid.size(); ++i) {
+    const double before = have ? best.sse : 0;
+    consider(grid[i] * h, false);
+    if (i == 0 || best.sse < before) at = i;
+  }
+  // Between the neighbours of the best grid point, in steps that shrink to one sample.
+  int lo = at > 0 ? grid[at - 1] : 0, hi = at + 1 < grid.size() ? grid[at + 1] : grid[at];
+  while (hi - lo > 1) {
+    const int stride = std::max(1, (hi - lo) / 8);
+    const int centre = static_cast<int>(std::lround(best.D / h));
+    for (int n = lo; n <= hi; n += stride)
+      if (n != centre) consider(n * h, true);
+    const int now = static_cast<int>(std::lround(best.D / h));
+    if (stride == 1) break;
+    lo = std::max(0, now - stride);
+    hi = std::min(max_delay, now + stride);
+  }
   const double whole = best.D;
   for (int m = -10; m <= 10; ++m)
     if (m != 0 && whole + m * h / 10 >= 0) consider(whole + m * h / 10, true);
@@ -524,8 +544,24 @@ std::string WithError(const Estimate& e, char sep) {
 }
 
 void Warn(Identification& id, const IdentifiedModel& m, double span_after_move, bool has_ref,
-          const std::vector<double>& ref, char sep) {
+          const std::vector<double>& ref, bool free_start, char sep) {
   const auto& u = id.u;
+  // A record that begins with y still moving misfits at its start: the model
+  // starts from rest there.
+  if (!free_start) {
+    const size_t n = id.y.size(), head = std::max<size_t>(5, n / 10);
+    double early = 0, late = 0;
+    for (size_t j = 0; j < n; ++j) {
+      const double e = id.y[j] - m.y_model[j];
+      (j < head ? early : late) += e * e;
+    }
+    early = std::sqrt(early / static_cast<double>(head));
+    late = std::sqrt(late / static_cast<double>(n - head));
+    if (early > kStartMisfit * late && early > m.resid_std)
+      id.warnings.push_back("the record may not begin at rest: the model, which starts from rest at the first "
+                            "sample's u, misses y by " + Num(early, sep) + " V (rms) in the first tenth against " +
+                            Num(late, sep) + " V after; start the time window where the loop has settled");
+  }
   const double u_range = *std::max_element(u.begin(), u.end()) - *std::min_element(u.begin(), u.end());
   if (u_range < kLeastExcitation)
     id.warnings.push_back("too little excitation: u moves by only " + Num(u_range, sep) +
@@ -608,8 +644,8 @@ Identification Identify(const IdentifyRecord& record, const IdentifyOptions& opt
   for (size_t j = 1; j < N; ++j) {
     const double dt = id.t[j] - id.t[j - 1];
     if (std::fabs(dt - id.h) > 0.1 * id.h) {
-      id.refusal = "the samples are not evenly spaced: t goes from " + FormatReal(id.t[j - 1], sep) + " to " +
-                   FormatReal(id.t[j], sep) + " s where the record's spacing is " + FigureText(id.h, sep) +
+      id.refusal = "the samples are not evenly spaced: t goes from " + TimeText(id.t[j - 1], id.h, sep) + " to " +
+                   TimeText(id.t[j], id.h, sep) + " s where the record's spacing is " + FigureText(id.h, sep) +
                    " s; choose a time window without the gap";
       return id;
     }
@@ -697,7 +733,7 @@ Identification Identify(const IdentifyRecord& record, const IdentifyOptions& opt
   // The time from u's first move to the end: what the record shows of settling.
   size_t move = 0;
   while (move + 1 < N && std::fabs(id.u[move] - id.u[0]) < 0.1 * (*uhi - *ulo)) ++move;
-  Warn(id, id.model, id.t.back() - id.t[move], !record.ref.empty(), ref, sep);
+  Warn(id, id.model, id.t.back() - id.t[move], !record.ref.empty(), ref, options.free_start, sep);
   return id;
 }
 
@@ -746,8 +782,8 @@ std::vector<std::string> IdentificationLines(const Identification& id, double c_
   else
     out.push_back("offset: y = " + WithError(m.offset, sep) + " V at u = 0");
   out.push_back("fit = " + PercentText(m.fit_pct, sep) + " %, residual std = " + FormatGeneral(m.resid_std, 4, sep) +
-                " V, " + std::to_string(id.t.size()) + " samples from " + FormatReal(id.t.front(), sep) + " to " +
-                FormatReal(id.t.back(), sep) + " s, h = " + FormatReal(id.h, sep) + " s");
+                " V, " + std::to_string(id.t.size()) + " samples from " + TimeText(id.t.front(), id.h, sep) + " to " +
+                TimeText(id.t.back(), id.h, sep) + " s, h = " + Num(id.h, sep) + " s");
   if (!r.approximation.empty())
     out.push_back("for the rules: k0 = " + Num(r.k0, sep) + ", L = " + Num(r.L, sep) + " s, T = " + Num(r.T, sep) +
                   " s (" + r.approximation + ")");

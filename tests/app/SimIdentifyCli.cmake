@@ -20,6 +20,27 @@ if(NOT rc EQUAL 0 OR NOT out MATCHES "^record: data log\nmodel: FOPDT \\(auto: "
   message(FATAL_ERROR "unexpected identification (${rc}): ${err}\n${out}")
 endif()
 
+# Reverse acting (u up, y down), a manual step: the model keeps its sign, the
+# rules propose negative gains.
+set(reverse "${CMAKE_CURRENT_BINARY_DIR}/sim_identify_reverse.txt")
+execute_process(COMMAND ${SIM} --ticks 900 --seed 2 sigma=0.05 h=0.1 km=-1 T1=2 T2=0.001 tau=0.5 Manual=1
+                        u_man=1 --at 300 u_man=2
+                OUTPUT_FILE ${reverse} RESULT_VARIABLE rc)
+execute_process(COMMAND ${SIM} --identify ${reverse} --from 20 --model fopdt --rules
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT out MATCHES "\nk = -(1|0\\.99)[0-9.]* ± " OR NOT out MATCHES "\nlambda PI +-0\\.[0-9]+ +2"
+   OR NOT out MATCHES "\nSIMC PI +-[0-9]" OR NOT err STREQUAL "")
+  message(FATAL_ERROR "a reverse-acting process must keep its sign (${rc}): ${err}\n${out}")
+endif()
+# The same record from its first sample, where u jumped from 0: said in words.
+execute_process(COMMAND ${SIM} --identify ${reverse} --model fopdt
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+file(REMOVE "${reverse}")
+if(NOT rc EQUAL 0 OR NOT out MATCHES "\nwarning: the record may not begin at rest"
+   OR NOT err MATCHES "warning: the record may not begin at rest")
+  message(FATAL_ERROR "a record that does not begin at rest must say so (${rc}): ${err}\n${out}")
+endif()
+
 execute_process(COMMAND ${SIM} --identify ${log} --model integrating --to 40
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc EQUAL 0 OR NOT out MATCHES "model: integrating \\(as asked\\)" OR NOT out MATCHES "y holds still at u = ")

@@ -224,6 +224,8 @@ TEST(Identify, WarningsFireOnTheirRecords) {
       {"noisy", {"noisy", {1, 2, 0.001, 0.5, 8}}, "noise large"},
       {"coarse h", {"coarse", {1, 0.3, 0.001, 0.5, 0.02}, 1, Run::OpenStep, 1, 2, 1, 2, 1, 2, 30, 10, 60},
        "h large against T"},
+      {"not at rest", {"cut", {1.5, 3, 0.001, 0.8, 0.05}, 0.1, Run::ClosedSquare, 0, 0, 0.8, 3, 1, 2, 30, 46, 90},
+       "may not begin at rest"},
       {"reference still", {"still", {1, 2, 0.001, 0.5, 0.1}, 0.1, Run::ClosedSquare, 0, 0, 1, 2, 2, 2, 30, 40, 60},
        "reference never moves"},
   };
