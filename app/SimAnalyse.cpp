@@ -177,7 +177,8 @@ AnalyseOutcome RunAnalyse(const AnalyseOptions& options) {
   return r;
 }
 
-std::string RuleTableText(const ControllerState& s, const std::optional<RuleProposal>& own, std::string& refusal) {
+std::string RuleTableText(const ControllerState& s, const std::optional<RuleProposal>& own,
+                          std::string& refusal) {
   const RuleSet classic = ClassicRules(s.k0, s.L, s.T);
   if (!classic.ok) {
     refusal = classic.box.Joined();
@@ -187,8 +188,8 @@ std::string RuleTableText(const ControllerState& s, const std::optional<RuleProp
   if (own) rules.push_back(*own);
   rules.insert(rules.end(), classic.rules.begin(), classic.rules.end());
   const PredictionSetup setup{s.h, s.N};
-  return FormatRuleTable(PredictRules(s.k0, s.L, s.T, rules, setup), kSep) + PredictionAssumptions(setup, kSep) +
-         "\n";
+  return FormatRuleTable(PredictRules(s.k0, s.L, s.T, rules, setup), kSep) +
+         PredictionAssumptions(setup, kSep) + "\n";
 }
 
 }  // namespace pidlab

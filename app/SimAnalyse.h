@@ -61,7 +61,8 @@ AnalyseOutcome RunAnalyse(const AnalyseOptions& options);
 // there is one, then the classic rules, predicted with the h and N of s, and
 // the assumptions under it. Empty, with the refusal's box text, when the
 // model gives no classic rules.
-std::string RuleTableText(const ControllerState& s, const std::optional<RuleProposal>& own, std::string& refusal);
+std::string RuleTableText(const ControllerState& s, const std::optional<RuleProposal>& own,
+                          std::string& refusal);
 
 extern const char* const kAnalyseUsage;
 

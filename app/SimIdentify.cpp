@@ -62,7 +62,8 @@ Parsed<IdentifyCliOptions> ParseIdentifyArguments(const std::vector<std::string>
       } else if (m == "auto") {
         o.fit.model = ModelChoice::Auto;
       } else {
-        return {std::nullopt, "--model takes fopdt, sopdt, integrating or auto, not '" + CutForMessage(m) + "'"};
+        return {std::nullopt,
+                "--model takes fopdt, sopdt, integrating or auto, not '" + CutForMessage(m) + "'"};
       }
     } else if (a == "--from" || a == "--to") {
       if (!has_value) return {std::nullopt, a + " needs a time in s"};

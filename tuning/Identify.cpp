@@ -79,7 +79,11 @@ bool SolveSmall(std::array<std::array<double, M>, M> A, std::array<double, M> b,
 class Fitter {
  public:
   Fitter(double h, const std::vector<double>& u, const std::vector<double>& y, int max_delay, bool free_start)
-      : h_(h), n_(y.size()), pad_(static_cast<size_t>(max_delay) + 4), free_start_(free_start), y_(y),
+      : h_(h),
+        n_(y.size()),
+        pad_(static_cast<size_t>(max_delay) + 4),
+        free_start_(free_start),
+        y_(y),
         scratch_(std::make_unique<ControllerState>()) {
     // The record begins at rest at its first u: before it, u held that value.
     du_.assign(pad_ + n_, 0.0);
@@ -319,7 +323,8 @@ void SearchDelay(Fitter& fit, Trial& best, int max_delay,
   // Every sample up to a few, then steps growing by a fixed ratio: short dead
   // times are seen sharply, long ones still found.
   std::vector<int> grid;
-  for (int n = 0; n <= max_delay; n = std::max(n + 1, static_cast<int>(n * kDelayGridRatio))) grid.push_back(n);
+  for (int n = 0; n <= max_delay; n = std::max(n + 1, static_cast<int>(n * kDelayGridRatio)))
+    grid.push_back(n);
   size_t at = 0;
   for (size_t i = 0; i < grid.size(); ++i) {
     const double before = have ? best.sse : 0;
@@ -558,9 +563,11 @@ void Warn(Identification& id, const IdentifiedModel& m, double span_after_move, 
     early = std::sqrt(early / static_cast<double>(head));
     late = std::sqrt(late / static_cast<double>(n - head));
     if (early > kStartMisfit * late && early > m.resid_std)
-      id.warnings.push_back("the record may not begin at rest: the model, which starts from rest at the first "
-                            "sample's u, misses y by " + Num(early, sep) + " V (rms) in the first tenth against " +
-                            Num(late, sep) + " V after; start the time window where the loop has settled");
+      id.warnings.push_back(
+          "the record may not begin at rest: the model, which starts from rest at the first "
+          "sample's u, misses y by " +
+          Num(early, sep) + " V (rms) in the first tenth against " + Num(late, sep) +
+          " V after; start the time window where the loop has settled");
   }
   const double u_range = *std::max_element(u.begin(), u.end()) - *std::min_element(u.begin(), u.end());
   if (u_range < kLeastExcitation)
@@ -570,20 +577,22 @@ void Warn(Identification& id, const IdentifiedModel& m, double span_after_move, 
     const double lags = m.T1.value + m.T2.value;
     const double need = std::max(m.tau.value, 0.0) + kSettleLags * lags;
     if (m.lag_at_bound || span_after_move < need)
-      id.warnings.push_back("the record ends before y settles: it runs " + Num(span_after_move, sep) +
-                            " s after u first moves, the model needs tau + 3 (T1 + T2) = " + Num(need, sep) +
-                            " s; k and the lags rest on the start of the response (try the integrating model)");
+      id.warnings.push_back(
+          "the record ends before y settles: it runs " + Num(span_after_move, sep) +
+          " s after u first moves, the model needs tau + 3 (T1 + T2) = " + Num(need, sep) +
+          " s; k and the lags rest on the start of the response (try the integrating model)");
     const double T = m.kind == ModelKind::Sopdt ? lags : m.T1.value;
     if (id.h > 0.5 * T)
-      id.warnings.push_back("h large against T: h = " + Num(id.h, sep) + " s, the model's lag " + Num(T, sep) +
+      id.warnings.push_back("h large against T: h = " + Num(id.h, sep) + " s, the model's lag " +
+                            Num(T, sep) +
                             " s; the lag and the dead time trade against each other within a sample");
   }
   const auto [lo, hi] = std::minmax_element(m.y_model.begin(), m.y_model.end());
   const double response = *hi - *lo;
   if (m.resid_std > kNoiseShare * response)
-    id.warnings.push_back("noise large against the response: the residual's standard deviation " +
-                          Num(m.resid_std, sep) + " V is " + Num(response > 0 ? 100 * m.resid_std / response : 0, sep) +
-                          " % of the model's response");
+    id.warnings.push_back(
+        "noise large against the response: the residual's standard deviation " + Num(m.resid_std, sep) +
+        " V is " + Num(response > 0 ? 100 * m.resid_std / response : 0, sep) + " % of the model's response");
   if (m.fit_pct < kPoorFitPct)
     id.warnings.push_back("the model follows y poorly (fit " + Num(m.fit_pct, sep) +
                           " %): another structure or time window may suit the record");
@@ -644,9 +653,9 @@ Identification Identify(const IdentifyRecord& record, const IdentifyOptions& opt
   for (size_t j = 1; j < N; ++j) {
     const double dt = id.t[j] - id.t[j - 1];
     if (std::fabs(dt - id.h) > 0.1 * id.h) {
-      id.refusal = "the samples are not evenly spaced: t goes from " + TimeText(id.t[j - 1], id.h, sep) + " to " +
-                   TimeText(id.t[j], id.h, sep) + " s where the record's spacing is " + FigureText(id.h, sep) +
-                   " s; choose a time window without the gap";
+      id.refusal = "the samples are not evenly spaced: t goes from " + TimeText(id.t[j - 1], id.h, sep) +
+                   " to " + TimeText(id.t[j], id.h, sep) + " s where the record's spacing is " +
+                   FigureText(id.h, sep) + " s; choose a time window without the gap";
       return id;
     }
   }
@@ -693,7 +702,8 @@ Identification Identify(const IdentifyRecord& record, const IdentifyOptions& opt
     const std::array<double, 3> steps{0.4, 0.4, std::max(h, 0.1 * T)};
     Trial best;
     bool have = false;
-    for (const auto& [a, b, shift] : {std::array<double, 3>{0.9, 0.1, 0.0}, {0.6, 0.35, 0.25}, {0.5, 0.5, 0.5}}) {
+    for (const auto& [a, b, shift] :
+         {std::array<double, 3>{0.9, 0.1, 0.0}, {0.6, 0.35, 0.25}, {0.5, 0.5, 0.5}}) {
       const std::array<double, 3> start{std::log(std::max(a * T, lag_lo)), std::log(std::max(b * T, lag_lo)),
                                         std::max(0.0, D - shift * T)};
       Trial t = Simplex(fit, start, steps, 200, lag_lo, lag_hi);
@@ -723,7 +733,8 @@ Identification Identify(const IdentifyRecord& record, const IdentifyOptions& opt
     id.choice = std::string("auto: the lowest Bayesian information criterion (BIC = N ln(SSE/N) + p ln N), ");
     for (size_t i = 0; i < id.fitted.size(); ++i) {
       if (i > 0) id.choice += ", ";
-      id.choice += std::string(ModelKindName(id.fitted[i].kind)) + " " + FormatFixed(id.fitted[i].bic, 9, 1, sep);
+      id.choice +=
+          std::string(ModelKindName(id.fitted[i].kind)) + " " + FormatFixed(id.fitted[i].bic, 9, 1, sep);
     }
   } else {
     id.choice = "as asked";
@@ -781,12 +792,13 @@ std::vector<std::string> IdentificationLines(const Identification& id, double c_
     out.push_back("y holds still at u = " + WithError(m.offset, sep) + " V");
   else
     out.push_back("offset: y = " + WithError(m.offset, sep) + " V at u = 0");
-  out.push_back("fit = " + PercentText(m.fit_pct, sep) + " %, residual std = " + FormatGeneral(m.resid_std, 4, sep) +
-                " V, " + std::to_string(id.t.size()) + " samples from " + TimeText(id.t.front(), id.h, sep) + " to " +
+  out.push_back("fit = " + PercentText(m.fit_pct, sep) +
+                " %, residual std = " + FormatGeneral(m.resid_std, 4, sep) + " V, " +
+                std::to_string(id.t.size()) + " samples from " + TimeText(id.t.front(), id.h, sep) + " to " +
                 TimeText(id.t.back(), id.h, sep) + " s, h = " + Num(id.h, sep) + " s");
   if (!r.approximation.empty())
-    out.push_back("for the rules: k0 = " + Num(r.k0, sep) + ", L = " + Num(r.L, sep) + " s, T = " + Num(r.T, sep) +
-                  " s (" + r.approximation + ")");
+    out.push_back("for the rules: k0 = " + Num(r.k0, sep) + ", L = " + Num(r.L, sep) +
+                  " s, T = " + Num(r.T, sep) + " s (" + r.approximation + ")");
   for (const std::string& w : id.warnings) out.push_back("warning: " + w);
   return out;
 }

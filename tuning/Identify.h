@@ -61,9 +61,9 @@ struct IdentifiedModel {
   double u_first = 0, y_first = 0;  // the operating point the model starts at rest at
   int parameters = 0;               // counted by the criterion (free start weights included)
   double sse = 0;
-  double fit_pct = 0;    // 100 (1 - |y - y_model| / |y - mean y|)
-  double resid_std = 0;  // V
-  double bic = 0;        // N ln(SSE/N) + p ln N
+  double fit_pct = 0;         // 100 (1 - |y - y_model| / |y - mean y|)
+  double resid_std = 0;       // V
+  double bic = 0;             // N ln(SSE/N) + p ln N
   bool lag_at_bound = false;  // the lag search ended at its longest trial
   std::vector<double> y_model;
 };
@@ -71,15 +71,14 @@ struct IdentifiedModel {
 struct Identification {
   std::string refusal;  // non-empty: no model, and why
   double h = 0;
-  std::vector<double> t, u, y;  // the window fitted
-  IdentifiedModel model;        // the one chosen
+  std::vector<double> t, u, y;          // the window fitted
+  IdentifiedModel model;                // the one chosen
   std::vector<IdentifiedModel> fitted;  // every structure tried, the chosen one included
-  std::string choice;  // why this structure: asked for, or the criterion's figures
+  std::string choice;                   // why this structure: asked for, or the criterion's figures
   std::vector<std::string> warnings;
 };
 
-Identification Identify(const IdentifyRecord& record, const IdentifyOptions& options,
-                        char decimal_sep = '.');
+Identification Identify(const IdentifyRecord& record, const IdentifyOptions& options, char decimal_sep = '.');
 
 // The model as the rules and the predictions read it, a first-order lag with
 // the two-level L the step-test box would find: L = tau + h + c_h h. A second

@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "engine/ControllerState.h"
-
 #include "engine/NumberText.h"
 #include "tuning/Identify.h"
 
@@ -16,7 +15,7 @@ namespace pidlab {
 
 struct IdentifyFileRecord {
   IdentifyRecord record;
-  std::string kind;  // "data log" or "step-test record"
+  std::string kind;       // "data log" or "step-test record"
   bool left_out = false;  // a step-test record cut at its capacity
 };
 

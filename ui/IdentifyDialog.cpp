@@ -26,8 +26,8 @@ QString Qs(const std::string& s) {
 
 }  // namespace
 
-IdentifyDialog::IdentifyDialog(FetchIdentifyRecord fetch, AskOpenName ask_open, AskImageName ask, TellMessage tell,
-                               char decimal_sep, QWidget* parent)
+IdentifyDialog::IdentifyDialog(FetchIdentifyRecord fetch, AskOpenName ask_open, AskImageName ask,
+                               TellMessage tell, char decimal_sep, QWidget* parent)
     : QDialog(parent),
       fetch_(std::move(fetch)),
       ask_open_(std::move(ask_open)),
@@ -101,10 +101,12 @@ IdentifyDialog::IdentifyDialog(FetchIdentifyRecord fetch, AskOpenName ask_open, 
   });
   const auto paint = [this](QPainter& p, const QRectF& a) { Paint(p, a); };
   connect(SavePngButton, &QPushButton::clicked, this, [this, paint] {
-    SaveFigureAs(ask_, tell_, "Save identification as PNG", "png", Plot->size(), kSvgTitle, kSvgDescription, paint);
+    SaveFigureAs(ask_, tell_, "Save identification as PNG", "png", Plot->size(), kSvgTitle, kSvgDescription,
+                 paint);
   });
   connect(SaveSvgButton, &QPushButton::clicked, this, [this, paint] {
-    SaveFigureAs(ask_, tell_, "Save identification as SVG", "svg", Plot->size(), kSvgTitle, kSvgDescription, paint);
+    SaveFigureAs(ask_, tell_, "Save identification as SVG", "svg", Plot->size(), kSvgTitle, kSvgDescription,
+                 paint);
   });
   connect(CloseButton, &QPushButton::clicked, this, &QDialog::close);
   UpdateFields();
@@ -126,10 +128,11 @@ void IdentifyDialog::ShowRefusal(const QString& why) {
 
 void IdentifyDialog::Fit() {
   IdentifyOptions o;
-  constexpr std::array kChoices{ModelChoice::Auto, ModelChoice::Fopdt, ModelChoice::Sopdt, ModelChoice::Integrating};
+  constexpr std::array kChoices{ModelChoice::Auto, ModelChoice::Fopdt, ModelChoice::Sopdt,
+                                ModelChoice::Integrating};
   o.model = kChoices[static_cast<size_t>(std::clamp(ModelBox->currentIndex(), 0, 3))];
-  for (auto [edit, has, value, name] : {std::tuple{FromEdit, &o.has_from, &o.from, "from"},
-                                        std::tuple{ToEdit, &o.has_to, &o.to, "to"}}) {
+  for (auto [edit, has, value, name] :
+       {std::tuple{FromEdit, &o.has_from, &o.from, "from"}, std::tuple{ToEdit, &o.has_to, &o.to, "to"}}) {
     const std::string text = edit->text().trimmed().toStdString();
     if (text.empty()) continue;
     const Parsed<double> v = ParseReal(text, decimal_sep_);
@@ -160,8 +163,10 @@ void IdentifyDialog::Fit() {
   QString title = QString("%1: k = %2").arg(ModelKindName(m.kind), Qs(FigureText(m.k.value, sep)));
   if (m.kind == ModelKind::Fopdt) title += ", T = " + Qs(FigureText(m.T1.value, sep)) + " s";
   if (m.kind == ModelKind::Sopdt)
-    title += ", T1 = " + Qs(FigureText(m.T1.value, sep)) + " s, T2 = " + Qs(FigureText(m.T2.value, sep)) + " s";
-  title += ", tau = " + Qs(FigureText(m.tau.value, sep)) + " s; fit " + Qs(PercentText(m.fit_pct, sep)) + " %";
+    title +=
+        ", T1 = " + Qs(FigureText(m.T1.value, sep)) + " s, T2 = " + Qs(FigureText(m.T2.value, sep)) + " s";
+  title +=
+      ", tau = " + Qs(FigureText(m.tau.value, sep)) + " s; fit " + Qs(PercentText(m.fit_pct, sep)) + " %";
   Plot->SetPicture({title, id.t, id.y, m.y_model, {}});
   result_ = std::move(id);
   UseButton->setEnabled(true);

@@ -25,8 +25,8 @@ enum class IdentifySource { StepTest = 0, DataLogFile = 1, LoopSeconds = 2 };
 struct FetchedRecord {
   std::string refusal;  // non-empty: no record, and why
   pidlab::IdentifyRecord record;
-  QString source;   // for the headings: "the step-test record", "data log run1.txt", ...
-  double c_h = 1;   // the window's c_h, for the two-level L
+  QString source;           // for the headings: "the step-test record", "data log run1.txt", ...
+  double c_h = 1;           // the window's c_h, for the two-level L
   bool free_start = false;  // a stretch of a running loop: need not begin at rest
 };
 using FetchIdentifyRecord =

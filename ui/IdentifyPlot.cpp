@@ -40,7 +40,8 @@ void PaintIdentifyPicture(QPainter& painter, const QRectF& area, const IdentifyP
 
   DrawAxes(g, fy, "y (V)", false, sep);
   DrawAxes(g, fe, "y - model (V)", true, sep);
-  g.drawText(QRectF(left, bottom + fm.height() + 4, right - left, fm.height() + 2), Qt::AlignHCenter, "t (s)");
+  g.drawText(QRectF(left, bottom + fm.height() + 4, right - left, fm.height() + 2), Qt::AlignHCenter,
+             "t (s)");
   g.setClipRect(fy.box.adjusted(1, 1, -1, -1));
   DrawPolyline(g, fy, p.t, p.y, PlotPen(kPlotMeasured, 1.5));
   DrawPolyline(g, fy, p.t, p.y_model, PlotPen(kPlotModel, 2, Qt::DashLine));

@@ -15,7 +15,7 @@ namespace pidlab {
 struct IdentifyPicture {
   QString title;  // the model and its fit; empty: nothing fitted yet
   std::vector<double> t, y, y_model;
-  QString note;   // shown instead of the curves when there are none
+  QString note;  // shown instead of the curves when there are none
 };
 
 void PaintIdentifyPicture(QPainter& painter, const QRectF& area, const IdentifyPicture& p, char decimal_sep);

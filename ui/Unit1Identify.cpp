@@ -27,7 +27,8 @@ void TForm1::IdentifyClick() {
           if (s.st_running) {
             f.refusal = "a step test is recording: stop it first";
           } else {
-            f.record = RecordOfStepTest({s.st_data.data(), static_cast<size_t>(std::clamp(s.st_n, 0, kStepTestCapacity))});
+            f.record = RecordOfStepTest(
+                {s.st_data.data(), static_cast<size_t>(std::clamp(s.st_n, 0, kStepTestCapacity))});
           }
         }
       });

@@ -159,12 +159,12 @@ void TForm1::FillRules(const ControllerState& s) {
 
   auto num = [sep](double v) { return Qs(FigureText(v, sep)); };
   // k0 with the step-test box's digits, so that both name one model.
+  const QString source = identified ? identified_->source : QString("from the step test");
   const QString heading =
       QString(
-          "Model k0 = %1, L = %2 s, T = %3 s (%4). Predicted for a unit step of the reference and, from rest, a "
-          "unit step of the load, %5 s each; settling into ±2 %. ")
-          .arg(Qs(FormatGeneral(s.k0, kBoxGainDigits, sep)), num(s.L), num(s.T),
-               identified ? identified_->source : QString("from the step test"),
+          "Model k0 = %1, L = %2 s, T = %3 s (%4). Predicted for a unit step of the reference and, "
+          "from rest, a unit step of the load, %5 s each; settling into ±2 %. ")
+          .arg(Qs(FormatGeneral(s.k0, kBoxGainDigits, sep)), num(s.L), num(s.T), source,
                num(rows.front().prediction.phase)) +
       Qs(PredictionAssumptions(setup, sep));
   QString note =

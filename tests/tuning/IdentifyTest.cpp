@@ -80,8 +80,9 @@ double Rel(double got, double want) {
 }
 
 void Print(const char* name, const Process& p, const IdentifiedModel& m) {
-  std::printf("  %-34s km %7.4g -> %7.4g  T1 %6.4g -> %6.4g  T2 %6.4g -> %6.4g  tau %6.4g -> %6.4g  fit %.2f%%\n",
-              name, p.km, m.k.value, p.T1, m.T1.value, p.T2, m.T2.value, p.tau, m.tau.value, m.fit_pct);
+  std::printf(
+      "  %-34s km %7.4g -> %7.4g  T1 %6.4g -> %6.4g  T2 %6.4g -> %6.4g  tau %6.4g -> %6.4g  fit %.2f%%\n",
+      name, p.km, m.k.value, p.T1, m.T1.value, p.T2, m.T2.value, p.tau, m.tau.value, m.fit_pct);
 }
 
 }  // namespace
@@ -93,11 +94,60 @@ TEST(Identify, RecoversTheSimulatorsSettings) {
       {"open step", {1.5, 3, 0.001, 0.75}},
       {"open step, noise 0.1", {1.5, 3, 0.001, 0.75, 0.1}},
       {"open step, reverse acting", {-0.8, 2, 0.001, 1.3, 0.05}},
-      {"open step, y offset 0.7", {1.2, 2.5, 0.001, 0.4, 0.05}, 0.1, Run::OpenStep, 1, 2, 1, 2, 1, 2, 30, 40, 60, 0.7},
+      {"open step, y offset 0.7",
+       {1.2, 2.5, 0.001, 0.4, 0.05},
+       0.1,
+       Run::OpenStep,
+       1,
+       2,
+       1,
+       2,
+       1,
+       2,
+       30,
+       40,
+       60,
+       0.7},
       {"open step, h = 0.5", {1, 4, 0.001, 1.2, 0.05}, 0.5, Run::OpenStep, 1, 2, 1, 2, 1, 2, 30, 60, 100},
-      {"closed loop square wave PI", {1, 2, 0.001, 0.5, 0.05}, 0.1, Run::ClosedSquare, 0, 0, 1, 2, 1, 2, 30, 44, 90},
-      {"closed loop, noise 0.1", {2, 3, 0.001, 1, 0.1}, 0.1, Run::ClosedSquare, 0, 0, 0.5, 3, 1, 2, 30, 44, 90},
-      {"closed loop, reverse acting", {-1, 2, 0.001, 0.5, 0.05}, 0.1, Run::ClosedSquare, 0, 0, -1, 2, -2, -1, 30, 44, 90},
+      {"closed loop square wave PI",
+       {1, 2, 0.001, 0.5, 0.05},
+       0.1,
+       Run::ClosedSquare,
+       0,
+       0,
+       1,
+       2,
+       1,
+       2,
+       30,
+       44,
+       90},
+      {"closed loop, noise 0.1",
+       {2, 3, 0.001, 1, 0.1},
+       0.1,
+       Run::ClosedSquare,
+       0,
+       0,
+       0.5,
+       3,
+       1,
+       2,
+       30,
+       44,
+       90},
+      {"closed loop, reverse acting",
+       {-1, 2, 0.001, 0.5, 0.05},
+       0.1,
+       Run::ClosedSquare,
+       0,
+       0,
+       -1,
+       2,
+       -2,
+       -1,
+       30,
+       44,
+       90},
   };
   for (const Scenario& c : first_order) {
     SCOPED_TRACE(c.name);
@@ -119,8 +169,32 @@ TEST(Identify, RecoversTheSimulatorsSettings) {
 
   const Scenario second_order[] = {
       {"open step, second order", {1, 1, 2, 0.3, 0.05}},
-      {"open step, second order, noise 0.1", {2, 4, 1, 0.5, 0.1}, 0.1, Run::OpenStep, 1, 2, 1, 2, 1, 2, 30, 60, 80},
-      {"closed loop, second order", {1, 2, 1, 0.2, 0.05}, 0.1, Run::ClosedSquare, 0, 0, 0.8, 3, 1, 2, 30, 44, 90},
+      {"open step, second order, noise 0.1",
+       {2, 4, 1, 0.5, 0.1},
+       0.1,
+       Run::OpenStep,
+       1,
+       2,
+       1,
+       2,
+       1,
+       2,
+       30,
+       60,
+       80},
+      {"closed loop, second order",
+       {1, 2, 1, 0.2, 0.05},
+       0.1,
+       Run::ClosedSquare,
+       0,
+       0,
+       0.8,
+       3,
+       1,
+       2,
+       30,
+       44,
+       90},
   };
   for (const Scenario& c : second_order) {
     SCOPED_TRACE(c.name);
@@ -190,7 +264,8 @@ TEST(Identify, AutoChoosesTheStructure) {
 // model recovers it; a self-regulating one says the record never settles (a
 // lag of 1000 s under a 100 s step test).
 TEST(Identify, IntegratingProcess) {
-  const Scenario c{"integrating", {100, 10000, 0.001, 0.5, 0.05}, 0.1, Run::OpenStep, 0, 1, 1, 2, 1, 2, 30, 5, 80, 0, 20};
+  const Scenario c{
+      "integrating", {100, 10000, 0.001, 0.5, 0.05}, 0.1, Run::OpenStep, 0, 1, 1, 2, 1, 2, 30, 5, 80, 0, 20};
   IdentifyOptions o;
   o.model = ModelChoice::Integrating;
   const Identification id = Identify(Simulate(c), o);
@@ -200,7 +275,8 @@ TEST(Identify, IntegratingProcess) {
   EXPECT_LT(Rel(id.model.k.value, c.p.km / c.p.T1), 0.05);
   EXPECT_LT(std::fabs(id.model.tau.value - c.p.tau), c.h);
 
-  const Scenario slow{"slow lag", {10, 1000, 0.001, 0.5, 0.05}, 0.1, Run::OpenStep, 0, 1, 1, 2, 1, 2, 30, 5, 100};
+  const Scenario slow{"slow lag", {10, 1000, 0.001, 0.5, 0.05}, 0.1, Run::OpenStep, 0, 1, 1, 2, 1, 2, 30, 5,
+                      100};
   o.model = ModelChoice::Fopdt;
   const Identification self = Identify(Simulate(slow), o);
   ASSERT_EQ(self.refusal, "");
@@ -218,15 +294,21 @@ TEST(Identify, WarningsFireOnTheirRecords) {
   };
   const Case cases[] = {
       {"clean", {"clean", {1, 2, 0.001, 0.5, 0.02}}, nullptr},
-      {"small step", {"small", {1, 2, 0.001, 0.5, 0.02}, 0.1, Run::OpenStep, 1, 1.01}, "too little excitation"},
-      {"short record", {"short", {1, 20, 0.001, 0.5, 0.02}, 0.1, Run::OpenStep, 1, 2, 1, 2, 1, 2, 30, 100, 25},
+      {"small step",
+       {"small", {1, 2, 0.001, 0.5, 0.02}, 0.1, Run::OpenStep, 1, 1.01},
+       "too little excitation"},
+      {"short record",
+       {"short", {1, 20, 0.001, 0.5, 0.02}, 0.1, Run::OpenStep, 1, 2, 1, 2, 1, 2, 30, 100, 25},
        "before y settles"},
       {"noisy", {"noisy", {1, 2, 0.001, 0.5, 8}}, "noise large"},
-      {"coarse h", {"coarse", {1, 0.3, 0.001, 0.5, 0.02}, 1, Run::OpenStep, 1, 2, 1, 2, 1, 2, 30, 10, 60},
+      {"coarse h",
+       {"coarse", {1, 0.3, 0.001, 0.5, 0.02}, 1, Run::OpenStep, 1, 2, 1, 2, 1, 2, 30, 10, 60},
        "h large against T"},
-      {"not at rest", {"cut", {1.5, 3, 0.001, 0.8, 0.05}, 0.1, Run::ClosedSquare, 0, 0, 0.8, 3, 1, 2, 30, 46, 90},
+      {"not at rest",
+       {"cut", {1.5, 3, 0.001, 0.8, 0.05}, 0.1, Run::ClosedSquare, 0, 0, 0.8, 3, 1, 2, 30, 46, 90},
        "may not begin at rest"},
-      {"reference still", {"still", {1, 2, 0.001, 0.5, 0.1}, 0.1, Run::ClosedSquare, 0, 0, 1, 2, 2, 2, 30, 40, 60},
+      {"reference still",
+       {"still", {1, 2, 0.001, 0.5, 0.1}, 0.1, Run::ClosedSquare, 0, 0, 1, 2, 2, 2, 30, 40, 60},
        "reference never moves"},
   };
   for (const Case& k : cases) {
@@ -320,7 +402,8 @@ TEST(IdentifyFile, ReadsDataLogColumnsAndStepTestRecords) {
   EXPECT_EQ(ten.value->record.u, (std::vector<double>{1}));
   EXPECT_EQ(ten.value->record.ref, (std::vector<double>{2.5}));
 
-  const Parsed<IdentifyFileRecord> step = ReadIdentifyText("30 0.1 0.1 \n30 0.1 1.1 \n30.1 0.1 1.1 \n30.2 0.2 1.1 \n", '.');
+  const Parsed<IdentifyFileRecord> step =
+      ReadIdentifyText("30 0.1 0.1 \n30 0.1 1.1 \n30.1 0.1 1.1 \n30.2 0.2 1.1 \n", '.');
   ASSERT_TRUE(step) << step.message;
   EXPECT_EQ(step.value->kind, "step-test record");
   ASSERT_EQ(step.value->record.t.size(), 4u);

@@ -47,7 +47,8 @@ int CountColour(const QImage& image, const QColor& c, int tolerance = 40) {
   for (int y = 0; y < img.height(); ++y)
     for (int x = 0; x < img.width(); ++x) {
       const QColor p = img.pixelColor(x, y);
-      if (std::abs(p.red() - c.red()) + std::abs(p.green() - c.green()) + std::abs(p.blue() - c.blue()) < tolerance)
+      if (std::abs(p.red() - c.red()) + std::abs(p.green() - c.green()) + std::abs(p.blue() - c.blue()) <
+          tolerance)
         ++n;
     }
   return n;
@@ -134,7 +135,8 @@ TEST(IdentifyWindow, LoopSecondsThenUseThisModelChangesTheRules) {
   ASSERT_NE(rules, nullptr);
   const QString lambda_before = RowK(rules, "lambda PI");
   ASSERT_FALSE(lambda_before.isEmpty());
-  EXPECT_TRUE(rules->Heading->text().contains("(from the step test)")) << rules->Heading->text().toStdString();
+  EXPECT_TRUE(rules->Heading->text().contains("(from the step test)"))
+      << rules->Heading->text().toStdString();
 
   IdentifyDialog* d = w.Open();
   d->SourceBox->setCurrentIndex(int(IdentifySource::LoopSeconds));
@@ -165,7 +167,8 @@ TEST(IdentifyWindow, NothingToFitSaysWhy) {
   d->SourceBox->setCurrentIndex(int(IdentifySource::StepTest));
   QTest::mouseClick(d->FitButton, Qt::LeftButton);
   EXPECT_FALSE(d->Result().has_value());
-  EXPECT_TRUE(d->Text->toPlainText().startsWith("No model: no step test")) << d->Text->toPlainText().toStdString();
+  EXPECT_TRUE(d->Text->toPlainText().startsWith("No model: no step test"))
+      << d->Text->toPlainText().toStdString();
   EXPECT_FALSE(d->UseButton->isEnabled());
   d->SourceBox->setCurrentIndex(int(IdentifySource::DataLogFile));
   w->file_answers.push_back("/nonexistent/log.txt");
