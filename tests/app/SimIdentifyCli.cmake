@@ -4,7 +4,7 @@
 # reason, a bad argument 2.
 set(log "${CMAKE_CURRENT_BINARY_DIR}/sim_identify_log.txt")
 execute_process(COMMAND ${SIM} --ticks 1340 --seed 1 sigma=0.05 h=0.1 km=1.5 T1=3 T2=0.001 tau=0.8 K=0.8
-                        Ti=3 Td=0 AutoRef=1 ref_low=1 ref_high=2 ref_per=30
+                        Ti=3 Td=0 ref_low=1 ref_high=2 ref_per=30 AutoRef=1
                 OUTPUT_FILE ${log} RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "the log run failed: ${rc}")
