@@ -113,17 +113,22 @@ std::string ApplyAnalyseSetting(ControllerState& s, AnalyseFields& fields, const
   return {};
 }
 
+std::string ApplyAnalyseSettings(ControllerState& s, AnalyseFields& fields,
+                                 const std::vector<SimSetting>& settings) {
+  fields.tuning.c_K = s.c_K;
+  for (const SimSetting& setting : settings)
+    if (std::string msg = ApplyAnalyseSetting(s, fields, setting); !msg.empty()) return msg;
+  return {};
+}
+
 AnalyseOutcome RunAnalyse(const AnalyseOptions& options) {
   AnalyseOutcome r;
   auto s = std::make_unique<ControllerState>();
   AnalyseFields fields;
-  fields.tuning.c_K = s->c_K;
-  for (const SimSetting& setting : options.settings) {
-    if (std::string msg = ApplyAnalyseSetting(*s, fields, setting); !msg.empty()) {
-      r.exit_code = 2;
-      r.notes.push_back(msg);
-      return r;
-    }
+  if (std::string msg = ApplyAnalyseSettings(*s, fields, options.settings); !msg.empty()) {
+    r.exit_code = 2;
+    r.notes.push_back(msg);
+    return r;
   }
 
   const std::string where = options.file + ": ";

@@ -37,6 +37,9 @@ struct AnalyseFields {
 
 // Applies one name=value; returns an empty text or the message for the user.
 std::string ApplyAnalyseSetting(ControllerState& s, AnalyseFields& fields, const SimSetting& setting);
+// The fields' start values, then the settings in order; the first message, if any.
+std::string ApplyAnalyseSettings(ControllerState& s, AnalyseFields& fields,
+                                 const std::vector<SimSetting>& settings);
 
 // An empty step test file, or one without a whole entry.
 inline constexpr const char* kNoSamplesMessage = "the file holds no step-test samples";

@@ -89,13 +89,10 @@ IdentifyOutcome RunIdentify(const IdentifyCliOptions& options) {
   IdentifyOutcome r;
   auto s = std::make_unique<ControllerState>();
   AnalyseFields fields;
-  fields.tuning.c_K = s->c_K;
-  for (const SimSetting& setting : options.settings) {
-    if (std::string msg = ApplyAnalyseSetting(*s, fields, setting); !msg.empty()) {
-      r.exit_code = 2;
-      r.notes.push_back(msg);
-      return r;
-    }
+  if (std::string msg = ApplyAnalyseSettings(*s, fields, options.settings); !msg.empty()) {
+    r.exit_code = 2;
+    r.notes.push_back(msg);
+    return r;
   }
   const std::string where = options.file + ": ";
   const Parsed<IdentifyFileRecord> file = ReadIdentifyFile(options.file, kSep);

@@ -41,19 +41,6 @@ struct IdentifyWindow {
   }
 };
 
-int CountColour(const QImage& image, const QColor& c, int tolerance = 40) {
-  int n = 0;
-  const QImage img = image.convertToFormat(QImage::Format_RGB32);
-  for (int y = 0; y < img.height(); ++y)
-    for (int x = 0; x < img.width(); ++x) {
-      const QColor p = img.pixelColor(x, y);
-      if (std::abs(p.red() - c.red()) + std::abs(p.green() - c.green()) + std::abs(p.blue() - c.blue()) <
-          tolerance)
-        ++n;
-    }
-  return n;
-}
-
 QString RowK(RulesDialog* d, const QString& rule) {
   for (int r = 0; r < d->Table->rowCount(); ++r)
     if (d->Table->item(r, 0)->text() == rule) return d->Table->item(r, 1)->text();

@@ -75,21 +75,6 @@ struct JudgeWindow {
   }
 };
 
-// Pixels of about this colour in the image.
-int CountColour(const QImage& image, const QColor& c, int tolerance = 40) {
-  int n = 0;
-  const QImage img = image.convertToFormat(QImage::Format_RGB32);
-  for (int y = 0; y < img.height(); ++y) {
-    for (int x = 0; x < img.width(); ++x) {
-      const QColor p = img.pixelColor(x, y);
-      if (std::abs(p.red() - c.red()) + std::abs(p.green() - c.green()) + std::abs(p.blue() - c.blue()) <
-          tolerance)
-        ++n;
-    }
-  }
-  return n;
-}
-
 int ColumnOf(QTableWidget* t, const QString& name) {
   for (int c = 0; c < t->columnCount(); ++c) {
     if (t->horizontalHeaderItem(c)->text() == name) return c;

@@ -2,9 +2,11 @@
 // The real window with a recording board, a captured message box and a
 // stubbed colour chooser, for tests that drive it as an operator would.
 
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <cstdlib>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -101,3 +103,18 @@ inline pidlab::Colour Text(const QLineEdit* e) {
 }
 constexpr pidlab::Colour kBlack = pidlab::Rgb(0, 0, 0);
 constexpr pidlab::Colour kRed = pidlab::Rgb(255, 0, 0);
+
+// Pixels of about this colour in the image.
+inline int CountColour(const QImage& image, const QColor& c, int tolerance = 40) {
+  int n = 0;
+  const QImage img = image.convertToFormat(QImage::Format_RGB32);
+  for (int y = 0; y < img.height(); ++y) {
+    for (int x = 0; x < img.width(); ++x) {
+      const QColor p = img.pixelColor(x, y);
+      if (std::abs(p.red() - c.red()) + std::abs(p.green() - c.green()) + std::abs(p.blue() - c.blue()) <
+          tolerance)
+        ++n;
+    }
+  }
+  return n;
+}
