@@ -54,7 +54,7 @@ const BoardCase kVM167 = {Model::VM167,
                           &MakeVM167Driver,
                           {1023, 512, 0, 1, 256},
                           {5.0, 512 * 5.0 / 1023, 0.0, 5.0 / 1023, 256 * 5.0 / 1023},
-                          {3, 255, 0},
+                          {3, 255, 0},  // set PWM: PWM 1 carries the count, PWM 2 stays 0
                           {3, 0, 0}};
 
 std::vector<double> Volts(const BoardInputs& in, size_t channels) {
