@@ -213,20 +213,49 @@ bool UsbBoardDriver::Serve(UsbDevice& device) {
       d.serving_ = false;
     }
   } serving(*this);
-  Clock::time_point next_read = Clock::now() + timing_.round_period;
   // A slow or glitching board is fine; one without a good transfer for the
   // silence limit is lost, even if a transfer under way then succeeds (the
   // status said so already). A device that went away is lost at once.
-  bool lost = false;
+  bool lost = false;  // under mu_
   const auto note = [&](UsbResult r) {
     const Clock::time_point now = Clock::now();
-    std::lock_guard lock(mu_);
-    if (r == UsbResult::Gone || now - last_good_ > timing_.silence_limit)
-      lost = true;
-    else if (r == UsbResult::Ok)
-      last_good_ = now;
+    {
+      std::lock_guard lock(mu_);
+      if (r == UsbResult::Gone || now - last_good_ > timing_.silence_limit)
+        lost = true;
+      else if (r == UsbResult::Ok)
+        last_good_ = now;
+    }
+    wake_.notify_all();
   };
-  while (!lost) {
+  // The inputs on a thread of their own: a K8055 read waits up to 10 ms for
+  // the board's next report, and an output must not wait behind it.
+  bool reading = true;  // under mu_
+  std::condition_variable read_wake;
+  std::thread reader([&] {
+    Clock::time_point next_read = Clock::now() + timing_.round_period;
+    for (;;) {
+      {
+        std::unique_lock lock(mu_);
+        read_wake.wait_until(lock, next_read, [&] { return !reading || lost; });
+        if (!reading || lost) return;
+      }
+      next_read = Clock::now() + timing_.round_period;
+      InputCounts in;
+      const UsbResult r = wire_->ReadInputs(device, in);
+      if (r == UsbResult::Ok) Publish(in);
+      note(r);
+    }
+  });
+  const auto stop_reading = [&] {
+    {
+      std::lock_guard lock(mu_);
+      reading = false;
+    }
+    read_wake.notify_all();
+    reader.join();
+  };
+  for (;;) {
     std::optional<uint8_t> send;
     {
       std::unique_lock lock(mu_);
@@ -234,8 +263,16 @@ bool UsbBoardDriver::Serve(UsbDevice& device) {
         return watch_limit_.count() > 0 && !watchdog_fired_ ? last_beat_ + watch_limit_
                                                             : Clock::time_point::max();
       };
-      wake_.wait_until(lock, std::min(next_read, watch_due()), [&] { return stop_ || output_pending_; });
-      if (stop_) return true;
+      // Woken by a count, a stop or a loss; at the watchdog's limit; and
+      // once a second anyway.
+      wake_.wait_until(lock, std::min(watch_due(), Clock::now() + std::chrono::seconds(1)),
+                       [&] { return stop_ || output_pending_ || lost; });
+      if (stop_ || lost) {
+        const bool stopped = stop_;
+        lock.unlock();
+        stop_reading();
+        return stopped;
+      }
       if (Clock::now() > watch_due()) {
         // The loop fell silent while it should tick: nothing drives the
         // output any more, so it goes to 0 V until the board is opened again.
@@ -251,21 +288,14 @@ bool UsbBoardDriver::Serve(UsbDevice& device) {
       const UsbResult r = wire_->SendOutput(device, *send, timing_.transfer_timeout);
       note(r);
       if (r != UsbResult::Ok) {
-        // Not delivered: send again, unless a newer count is already waiting.
-        std::lock_guard lock(mu_);
+        // Not delivered: send again after a round (a board that fails at
+        // once is not hammered), unless a newer count is already waiting.
+        std::unique_lock lock(mu_);
         output_pending_ = true;
+        wake_.wait_for(lock, timing_.round_period, [&] { return stop_ || lost; });
       }
     }
-    const Clock::time_point now = Clock::now();
-    if (!lost && now >= next_read) {
-      next_read = now + timing_.round_period;
-      InputCounts in;
-      const UsbResult r = wire_->ReadInputs(device, in);
-      if (r == UsbResult::Ok) Publish(in);
-      note(r);
-    }
   }
-  return false;
 }
 
 BoardInputs UsbBoardDriver::ReadInputs() {

@@ -1,8 +1,10 @@
 #pragma once
 // A board driven natively over USB. A board thread of the driver does every
-// transfer: it keeps the newest input and sends the newest output count, so
-// ReadInputs and WriteOutput, which the tick calls on the loop thread, only
-// copy a few values under a mutex and never wait on USB. The board thread is
+// transfer (its reader the input reads, so that an output never waits for
+// the board's next input report): it keeps the newest input and sends the
+// newest output count, so ReadInputs and WriteOutput, which the tick calls
+// on the loop thread, only copy a few values under a mutex and never wait on
+// USB. The board thread is
 // also the loop's watchdog: armed, it sets 0 V when the loop falls silent.
 //
 // What differs between the boards on the wire is a BoardWire; the thread,
@@ -26,8 +28,9 @@ struct InputCounts {
   std::array<int32_t, 5> n{};
 };
 
-// One board's packets on top of an opened device. Used by one thread at a
-// time: the opening thread until the board thread starts, then that thread.
+// One board's packets on top of an opened device. The opening thread uses it
+// until the board thread starts; then the board thread sends outputs while
+// its reader reads inputs, at the same time: the two keep no state in common.
 class BoardWire {
  public:
   virtual ~BoardWire() = default;

@@ -369,9 +369,14 @@ TEST_P(UsbDriverTest, ACountWrittenWhileTheBoardWasAwayStaysBackAfterADoubleClic
   driver->WriteOutput(77);  // differs from the count before: a stale one shows
   board->Plug();
   ASSERT_EQ(driver->OpenBoard(OpenMode::Again), 0);
+  // The board thread serves (it has read since the open), and the loop has
+  // not read yet: the board must still be at 0 V.
+  const Clock::time_point opened = driver->ReadInputsTimed().received;
+  ASSERT_TRUE(Eventually([&] { return driver->ReadInputsTimed().received != opened; }));
+  EXPECT_EQ(board->OutputCount(), 0) << "the count from while it was away went out";
   ReadFresh(*driver);
   ASSERT_TRUE(Reaches(*driver, *board, 60));
-  EXPECT_FALSE(EverSent(*board, GetParam().model, 77)) << "the count from while it was away went out";
+  EXPECT_FALSE(EverSent(*board, GetParam().model, 77));
 }
 
 // A send that finds the board gone marks it lost at once, not at the next
