@@ -189,7 +189,7 @@ void BM_SamplingPeriod(benchmark::State& st) {
     }
     const uint64_t missed_before = loop.MissedTicks();
     const uint64_t served_before = loop.ServedTicks();
-    w.form->Timer1->Start(10);
+    w.form->Timer1->Start(0.01);
     // The loop ticks on its own thread; the window goes on taking its ticks.
     while (loop.ServedTicks() - served_before <= kTicks)
       QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
