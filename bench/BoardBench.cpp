@@ -132,7 +132,12 @@ void BM_OutputLatency(benchmark::State& st) {
   }
   st.SetLabel(Label(st));
 }
-BENCHMARK(BM_OutputLatency)->ArgNames({"board"})->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OutputLatency)
+    ->ArgNames({"board"})
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // The window on the virtual board (latency >= 0) or on the simulator (-1).
 struct BenchWindow {

@@ -47,7 +47,8 @@ void LoopThread::WaitUntilRunning() const {
 
 void LoopThread::Start(std::chrono::nanoseconds period) {
   period = std::max<std::chrono::nanoseconds>(period, std::chrono::milliseconds(1));
-  const int interval_ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(period).count());
+  const int interval_ms =
+      static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(period).count());
   interval_ms_.store(interval_ms, std::memory_order_relaxed);
   board_.ArmWatchdog(WatchdogLimit(interval_ms));
   if (timer_fd_ < 0) return;

@@ -137,7 +137,8 @@ void UsbBoardDriver::Publish(const InputCounts& in) {
   const BoardInputs volts = wire_->ToVolts(in);
   const Clock::time_point now = Clock::now();
   std::lock_guard lock(mu_);
-  if (!newest_.inputs.held) report_spacing_ = std::chrono::duration_cast<std::chrono::milliseconds>(now - newest_.received);
+  if (!newest_.inputs.held)
+    report_spacing_ = std::chrono::duration_cast<std::chrono::milliseconds>(now - newest_.received);
   newest_ = {volts, now};
 }
 
@@ -309,8 +310,8 @@ UsbBoardDriver::TimedInputs UsbBoardDriver::ReadInputsTimed() const {
   // Two report periods as this board delivers them: a slow board's
   // readings are older, but come as regularly; never past the give-up.
   const auto limit = std::min(std::max(fresh_limit_, 2 * report_spacing_), timing_.silence_limit);
-  const bool fresh = !got.inputs.held && !idle_ && got.received >= fresh_after_ && now - got.received <= limit &&
-                     ShownFault(now) == BoardFault::None;
+  const bool fresh = !got.inputs.held && !idle_ && got.received >= fresh_after_ &&
+                     now - got.received <= limit && ShownFault(now) == BoardFault::None;
   if (!fresh) {
     got.inputs.held = true;
     return got;

@@ -134,7 +134,7 @@ class UsbBoardDriver final : public Board {
   // Shared between the loop, the window and the board thread; held only to copy.
   mutable std::mutex mu_;
   std::condition_variable wake_;
-  TimedInputs newest_;  // held while no board answers
+  TimedInputs newest_;                           // held while no board answers
   std::chrono::milliseconds report_spacing_{0};  // between the last two readings
   // Readings from before this (an open, the end of Simu) are not fresh.
   Clock::time_point fresh_after_{};

@@ -143,7 +143,8 @@ TEST(LoopThread, TheMeanPeriodIsHAlsoWhereHIsNoWholeNumberOfMilliseconds) {
     const auto start = std::chrono::steady_clock::now();
     loop.thread.StartEvery(h);
     // Missed periods count: the schedule is absolute, so these are its periods.
-    while (loop.thread.ServedTicks() + loop.thread.MissedTicks() < periods) std::this_thread::sleep_for(200us);
+    while (loop.thread.ServedTicks() + loop.thread.MissedTicks() < periods)
+      std::this_thread::sleep_for(200us);
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     loop.thread.Halt();
     EXPECT_NEAR(elapsed / static_cast<double>(periods), h, 0.02 * h);
