@@ -36,6 +36,8 @@ UsbBoardDriver::UsbBoardDriver(std::shared_ptr<UsbTransport> transport, std::uni
       wire_(std::move(wire)),
       timing_(timing),
       fresh_limit_(FreshLimit(timing)),
+      // A board read less often than the limit is not silent between reads.
+      silence_limit_(std::max(timing.silence_limit, 2 * timing.round_period + timing.transfer_timeout)),
       no_board_{wire_->ToVolts(InputCounts{}), {}},
       newest_(no_board_) {}
 
@@ -222,7 +224,7 @@ bool UsbBoardDriver::Serve(UsbDevice& device) {
     const Clock::time_point now = Clock::now();
     {
       std::lock_guard lock(mu_);
-      if (r == UsbResult::Gone || now - last_good_ > timing_.silence_limit)
+      if (r == UsbResult::Gone || now - last_good_ > silence_limit_)
         lost = true;
       else if (r == UsbResult::Ok)
         last_good_ = now;
@@ -309,7 +311,7 @@ UsbBoardDriver::TimedInputs UsbBoardDriver::ReadInputsTimed() const {
   TimedInputs got = newest_;
   // Two report periods as this board delivers them: a slow board's
   // readings are older, but come as regularly; never past the give-up.
-  const auto limit = std::min(std::max(fresh_limit_, 2 * report_spacing_), timing_.silence_limit);
+  const auto limit = std::min(std::max(fresh_limit_, 2 * report_spacing_), silence_limit_);
   const bool fresh = !got.inputs.held && !idle_ && got.received >= fresh_after_ &&
                      now - got.received <= limit && ShownFault(now) == BoardFault::None;
   if (!fresh) {
@@ -374,7 +376,7 @@ void UsbBoardDriver::Shutdown() {
 BoardFault UsbBoardDriver::ShownFault(Clock::time_point now) const {
   // Silent past the limit: lost now, though the board thread may still wait
   // for a transfer (and then for the 0-V write) before it says so itself.
-  if (fault_ == BoardFault::None && serving_ && now - last_good_ > timing_.silence_limit)
+  if (fault_ == BoardFault::None && serving_ && now - last_good_ > silence_limit_)
     return BoardFault::Lost;
   if (fault_ == BoardFault::None && idle_) return BoardFault::Idle;
   return fault_;

@@ -129,6 +129,7 @@ class UsbBoardDriver final : public Board {
   std::unique_ptr<BoardWire> wire_;
   const DriverTiming timing_;
   const std::chrono::milliseconds fresh_limit_;
+  const std::chrono::milliseconds silence_limit_;
   const TimedInputs no_board_;  // zero counts, as read without a board
 
   // Shared between the loop, the window and the board thread; held only to copy.
