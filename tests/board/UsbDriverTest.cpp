@@ -357,7 +357,7 @@ TEST_P(UsbDriverTest, AnOpenNeverHandsTheLoopAZeroTheBoardDidNotMeasure) {
   EXPECT_EQ(zeros.load(), 0);
 }
 
-// Issue: a count the loop wrote while the board was away must not go out
+// A count the loop wrote while the board was away must not go out
 // when a double click brings it back; the board waits for the loop's read.
 TEST_P(UsbDriverTest, ACountWrittenWhileTheBoardWasAwayStaysBackAfterADoubleClick) {
   auto driver = Driver();
