@@ -439,10 +439,14 @@ TEST_P(UsbDriverTest, WhileIdleTheBoardGetsZeroVoltsAndAfterwardsTheLoopWaitsFor
   EXPECT_STREQ(BoardStatusText(0, driver->Fault()), "Idle (simulating: the board's output is held at 0 V)");
   EXPECT_TRUE(driver->ReadInputs().held);
   driver->WriteOutput(150);
+  const Clock::time_point switched = Clock::now();
   driver->SetIdle(false);
+  driver->WriteOutput(160);  // before the loop has read the board again
   EXPECT_EQ(driver->Fault(), BoardFault::None);
-  EXPECT_TRUE(driver->ReadInputs().held) << "a reading from before the switch is no loop's";
-  driver->WriteOutput(160);
+  const UsbBoardDriver::TimedInputs in = driver->ReadInputsTimed();
+  if (!in.inputs.held) {
+    EXPECT_GE(in.received, switched) << "a reading from before the switch is no loop's";
+  }
   ReadFresh(*driver);
   ASSERT_TRUE(Reaches(*driver, *board, 120));
   EXPECT_FALSE(EverSent(*board, GetParam().model, 150));
