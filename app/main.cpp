@@ -6,11 +6,14 @@
 #include <cstring>
 
 #include "board/Board.h"
+#include "loop/Guardian.h"
+#include "loop/QuitSignals.h"
 #include "ui/ExitPaths.h"
 #include "ui/Unit1.h"
 #include "ui/Version.h"
 
 int main(int argc, char** argv) {
+  pidlab::BlockQuitSignals();  // before any thread: they go to the signal thread only
   // Answered before Qt starts, so they work without a display.
   const char* program = std::strrchr(argv[0], '/') ? std::strrchr(argv[0], '/') + 1 : argv[0];
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
@@ -25,6 +28,7 @@ int main(int argc, char** argv) {
         program, pidlab::BoardName(), pidlab::kGuidePath, program);
     return 0;
   }
+  pidlab::StartGuardian(&pidlab::MakeBoard);
   QApplication app(argc, argv);
   // Taskbars that read the window's own icon show the installed theme icon;
   // those that go by the menu entry find it by the desktop file's name.

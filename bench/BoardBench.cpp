@@ -6,6 +6,9 @@
 // - BoardCalls: ReadInputs + WriteOutput, the two calls of one tick.
 // - InputAge: how old the newest input is when a tick at h = 10 ms reads it
 //   (mean, p99), 500 ticks, about 5 s a case.
+// - OutputLatency: from the tick's WriteOutput to the count on the board
+//   (mean, p95, max), 300 ticks at h = 10 ms, no USB latency: what the
+//   driver adds (goal: under 1 ms on both boards).
 // - WindowTick: one full window tick on the board path, next to the same
 //   tick on the simulator (offscreen).
 // - SamplingPeriod: the window's loop thread at h = 10 ms running the loop
@@ -97,6 +100,45 @@ BENCHMARK(BM_InputAge)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+void BM_OutputLatency(benchmark::State& st) {
+  OpenedBoard b = Open(ModelOf(st), 0);
+  constexpr int kTicks = 300;
+  // The loop reads before it writes: after an open, counts are taken only
+  // once it has read the board afresh.
+  while (b.driver->ReadInputs().held) std::this_thread::sleep_for(1ms);
+  for (auto _ : st) {
+    std::vector<double> delays;
+    delays.reserve(kTicks);
+    auto next = std::chrono::steady_clock::now();
+    for (int i = 0; i < kTicks; ++i) {
+      next += 10ms;
+      std::this_thread::sleep_until(next);
+      (void)b.driver->ReadInputs();
+      const int32_t count = 1 + i % 200;  // differs from the tick before
+      const auto written = std::chrono::steady_clock::now();
+      b.driver->WriteOutput(count);
+      while (b.board->OutputCount() != count) {
+        if (std::chrono::steady_clock::now() - written > 1s) break;
+      }
+      delays.push_back(
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - written).count());
+    }
+    double sum = 0;
+    for (double d : delays) sum += d;
+    std::sort(delays.begin(), delays.end());
+    st.counters["delay_mean_ms"] = sum / kTicks;
+    st.counters["delay_p95_ms"] = delays[static_cast<size_t>(0.95 * (kTicks - 1))];
+    st.counters["delay_max_ms"] = delays.back();
+  }
+  st.SetLabel(Label(st));
+}
+BENCHMARK(BM_OutputLatency)
+    ->ArgNames({"board"})
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
 // The window on the virtual board (latency >= 0) or on the simulator (-1).
 struct BenchWindow {
   std::shared_ptr<VirtualBoard> board;
@@ -152,7 +194,7 @@ void BM_SamplingPeriod(benchmark::State& st) {
     }
     const uint64_t missed_before = loop.MissedTicks();
     const uint64_t served_before = loop.ServedTicks();
-    w.form->Timer1->Start(10);
+    w.form->Timer1->Start(0.01);
     // The loop ticks on its own thread; the window goes on taking its ticks.
     while (loop.ServedTicks() - served_before <= kTicks)
       QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);

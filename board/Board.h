@@ -8,8 +8,9 @@
 namespace pidlab {
 
 // Text shown in the board status field: "Ok!" when the open succeeded and no
-// fault is known since, otherwise "Not ok!" followed by the reason if one is
-// known, e.g. "Not ok! (no permission: see man pidlab)".
+// fault is known since, "Idle (…)" while the loop simulates with the board
+// open, otherwise "Not ok!" followed by the reason if one is known, e.g.
+// "Not ok! (no permission: see man pidlab)".
 const char* BoardStatusText(int32_t open_result, BoardFault fault = BoardFault::None);
 
 // Provided by the board variant that a program is linked with.

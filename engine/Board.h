@@ -35,6 +35,7 @@ enum class BoardFault {
   Lost,          // it answered once, then fell silent or went away; reconnecting
   Failed,        // any other USB error
   LoopStopped,   // the loop stopped ticking; the board's own watchdog set 0 V
+  Idle,          // the loop simulates: the board is open and held at 0 V
   // Not at card address 0, but at this one (the address jumpers).
   AtCard1,
   AtCard2,
@@ -66,6 +67,10 @@ class Board {
   virtual void ArmWatchdog(std::chrono::milliseconds /*limit*/) {}
   // Every tick, also while simulating: the loop is alive. Must return at once.
   virtual void Heartbeat() {}
+  // The loop simulates (true) or drives the process again (false). A board
+  // with a thread of its own holds its output at 0 V while idle and, back
+  // from it, holds the loop until a fresh input. Must return at once.
+  virtual void SetIdle(bool /*idle*/) {}
   // The program ends: the output goes to 0 V and this returns once the board
   // has it (or cannot be reached). The board is not used again.
   virtual void Shutdown() { WriteOutput(0); }

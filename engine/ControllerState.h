@@ -106,6 +106,7 @@ struct ControllerState {
   double x = 0;                         // second measured signal
   double xad3 = 0, xad4 = 0, xad5 = 0;  // board inputs 3..5 (five-input board only)
   bool board_held = false;              // the last tick found the board away and held the loop
+  bool board_measured = false;          // y_f rests on a board reading (not the start's 0, not Simu)
 
   // --- Simulated process state ---------------------------------------------------
   double sim_x1 = 0;  // output of the first lag

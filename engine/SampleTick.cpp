@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/HoldReturn.h"
 #include "engine/Numeric.h"
 #include "engine/ProcessModel.h"
 #include "engine/Relay.h"
@@ -67,6 +68,7 @@ void SampleTick(ControllerState& s, Board& board, TickHooks& hooks) {
   tv.t_whole = TruncToInt32(s.t);
 
   // Measurement
+  const HoldReturn hold = BeforeBoardRead(s);
   s.board_held = false;
   if (s.Simulation) {
     tv.y_meas = SimulateStep(s, s.PWM ? s.u_pwm : s.u);
@@ -78,6 +80,7 @@ void SampleTick(ControllerState& s, Board& board, TickHooks& hooks) {
     tv.y_meas = s.y_f;
   } else {
     tv.y_meas = in.y_meas;
+    TakeFreshReading(s, hold, in.y_meas);
     s.x = in.x;
     if (in.has_extra_inputs) {
       s.xad3 = in.xad3;
@@ -116,6 +119,7 @@ void SampleTick(ControllerState& s, Board& board, TickHooks& hooks) {
   s.u_D = Finite(-s.K * Td * (s.y_d - s.y_d_prev) / h, 0);
   s.u_ff = Finite(s.kr * s.ref - s.k2 * s.x, 0);
   s.u_reg = Finite(s.u_P + s.u_I + s.u_D + s.u_ff, 0);
+  ResumeAfterHold(s, hold, Ti);
 
   // Limiter (inclusive limits), the relay experiment in its place while it
   // runs, and the manual override (not limited)

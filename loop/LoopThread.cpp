@@ -9,9 +9,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <ctime>
 
 #include "engine/SampleTick.h"
+#include "engine/SettingRules.h"
+#include "loop/Guardian.h"
 
 namespace pidlab {
 
@@ -42,14 +45,16 @@ void LoopThread::WaitUntilRunning() const {
   while (!running_.load(std::memory_order_acquire)) running_.wait(false, std::memory_order_acquire);
 }
 
-void LoopThread::Start(int interval_ms) {
-  interval_ms = std::max(interval_ms, 1);
+void LoopThread::Start(std::chrono::nanoseconds period) {
+  period = std::max<std::chrono::nanoseconds>(period, std::chrono::milliseconds(1));
+  const int interval_ms =
+      static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(period).count());
   interval_ms_.store(interval_ms, std::memory_order_relaxed);
   board_.ArmWatchdog(WatchdogLimit(interval_ms));
   if (timer_fd_ < 0) return;
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
-  const long long period_ns = static_cast<long long>(interval_ms) * 1000000LL;
+  const long long period_ns = period.count();
   itimerspec schedule{};
   schedule.it_interval.tv_sec = static_cast<time_t>(period_ns / 1000000000LL);
   schedule.it_interval.tv_nsec = static_cast<long>(period_ns % 1000000000LL);
@@ -59,6 +64,13 @@ void LoopThread::Start(int interval_ms) {
   schedule.it_value.tv_sec = now.tv_sec + static_cast<time_t>(first_ns / 1000000000LL);
   schedule.it_value.tv_nsec = static_cast<long>(first_ns % 1000000000LL);
   timerfd_settime(timer_fd_, TFD_TIMER_ABSTIME, &schedule, nullptr);
+}
+
+void LoopThread::StartEvery(double h) {
+  // h as the tick uses it, to the nanosecond: 1.5 ms is 1.5 ms, not 1.
+  const double seconds = RuleH(h);
+  const double ns = std::min(seconds * 1e9, 1e15);  // beyond any h a setting allows
+  Start(std::chrono::nanoseconds(static_cast<long long>(std::llround(ns))));
 }
 
 void LoopThread::Stop() {
@@ -80,7 +92,14 @@ void LoopThread::Serve(uint64_t expirations) {
   share_.Wake();
 }
 
+void LoopThread::FollowSimulation() {
+  if (s_.Simulation == board_idle_) return;
+  board_idle_ = s_.Simulation;
+  board_.SetIdle(board_idle_);
+}
+
 void LoopThread::Tick() {
+  FollowSimulation();
   SampleTick(s_, board_, hooks_);
   board_.Heartbeat();
   if (observer_) observer_();
@@ -132,6 +151,7 @@ void LoopThread::Halt() {
     if (on_halt_) on_halt_();
     board_.ArmWatchdog(std::chrono::milliseconds(0));
     board_.Shutdown();
+    ReleaseGuardian();  // the board is at 0 V: nothing left for it to do
   };
   const LoopMutex::Guard hold(share_.mutex);
   finish();

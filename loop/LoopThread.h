@@ -1,7 +1,8 @@
 #pragma once
-// The loop thread: runs the sample tick on an absolute schedule of
-// trunc(1000 h) ms, on a thread of its own, at real-time priority where the
-// system grants it. The window only changes the schedule and the state
+// The loop thread: runs the sample tick on an absolute schedule of period h
+// (to the nanosecond, so that the tick's h is the real period also where h
+// is no whole number of milliseconds), on a thread of its own, at real-time
+// priority where the system grants it. The window only changes the schedule and the state
 // (through LoopShare's mutex) and takes what the ticks hand over.
 //
 // The schedule is a timerfd armed at absolute times now + k * period: a tick
@@ -51,11 +52,16 @@ class LoopThread {
   LoopThread(const LoopThread&) = delete;
   LoopThread& operator=(const LoopThread&) = delete;
 
-  // Starts (or restarts) the schedule: the first tick one interval from now.
-  // Also arms the board's watchdog. Callable from any thread.
-  void Start(int interval_ms);
+  // Starts (or restarts) the schedule: the first tick one period from now,
+  // then at now + k * period. Also arms the board's watchdog. Callable from
+  // any thread. The period is at least 1 ms.
+  void Start(std::chrono::nanoseconds period);
+  void Start(int interval_ms) { Start(std::chrono::milliseconds(interval_ms)); }
+  // The schedule for a sampling period of h seconds (at least 1 ms).
+  void StartEvery(double h);
   // No more ticks until the next Start; the watchdog is disarmed.
   void Stop();
+  // The period in whole milliseconds (at least 1).
   int IntervalMs() const { return interval_ms_.load(std::memory_order_relaxed); }
 
   // What the schedule does when `expirations` periods passed since it was
@@ -90,6 +96,8 @@ class LoopThread {
  private:
   void Run();
   void Tick();
+  // The loop simulates or drives the board: the board is told on a change.
+  void FollowSimulation();
 
   ControllerState& s_;
   Board& board_;
@@ -108,6 +116,7 @@ class LoopThread {
   std::mutex halt_mu_;         // one Halt at a time
   bool halted_ = false;        // under halt_mu_
   bool halted_ticks_ = false;  // guarded by share_.mutex: no tick after the halt
+  bool board_idle_ = false;    // guarded by share_.mutex: what the board was told
   std::thread thread_;
 };
 

@@ -5,9 +5,8 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
-#include <cerrno>
-#include <csignal>
 
+#include "loop/QuitSignals.h"
 #include "loop/SafeExit.h"
 
 namespace {
@@ -15,12 +14,10 @@ namespace {
 int quit_pipe[2] = {-1, -1};
 QtMessageHandler previous_handler = nullptr;
 
-// Only an async-signal-safe write here; the event loop does the rest.
-extern "C" void OnQuitSignal(int) {
-  const int saved = errno;
+// On the signal thread, after the loop was halted: the event loop does the rest.
+void AskToQuit() {
   const char byte = 1;
   [[maybe_unused]] const ssize_t n = ::write(quit_pipe[1], &byte, 1);
-  errno = saved;
 }
 
 void OnMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
@@ -40,9 +37,5 @@ void InstallExitPaths(QCoreApplication& app) {
     }
     app.quit();
   });
-  struct sigaction action {};
-  action.sa_handler = &OnQuitSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &action, nullptr);
+  pidlab::StartQuitSignalThread(&AskToQuit);
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "engine/SettingRules.h"
 #include "loop/LoopThread.h"
 
 class SampleTimer : public QObject {
@@ -18,12 +19,17 @@ class SampleTimer : public QObject {
   SampleTimer(pidlab::LoopThread& loop, std::function<void()> shown, QObject* parent = nullptr)
       : QObject(parent), loop_(loop), shown_(std::move(shown)) {}
 
-  // Starts (or restarts) the schedule: the first tick one interval from now.
-  void Start(int interval_ms) {
-    interval_ms_ = interval_ms < 1 ? 1 : interval_ms;
-    if (!held_) loop_.Start(interval_ms_);
+  // Starts (or restarts) the schedule for a sampling period of h seconds,
+  // to the nanosecond: the first tick one period from now.
+  void Start(double h) {
+    const int32_t ms = pidlab::SamplingIntervalMs(h);
+    interval_ms_ = ms < 1 ? 1 : ms;
+    if (!held_) loop_.StartEvery(h);
   }
+  // A whole number of milliseconds is not a period in seconds.
+  void Start(int32_t) = delete;
   void Stop() { loop_.Stop(); }
+  // The period in whole milliseconds (at least 1), for what counts ticks.
   int IntervalMs() const { return interval_ms_; }
   // Tests that run every tick themselves (Serve) hold the schedule: a
   // handler's Start (a new h, a loaded file) then only sets the interval.

@@ -130,7 +130,7 @@ void TForm1::StartUp() {
 
   // The loop ticks from now on, on its own thread, until the program ends;
   // the bar timers run on this one.
-  Timer1->Start(SamplingIntervalMs(s.h));
+  Timer1->Start(s.h);
   Timer2 = new QTimer(this);
   connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
   Timer2->start(100);

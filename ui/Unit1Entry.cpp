@@ -136,7 +136,7 @@ bool TForm1::NButtonClick() {
 bool TForm1::hButtonClick() {
   const double old_h = state_->h;
   if (!ApplyReal(hEdit, SetH, &ControllerState::h)) return false;
-  Timer1->Start(SamplingIntervalMs(state_->h));
+  Timer1->Start(state_->h);
   // Misses at the old h say nothing about the new one.
   if (state_->h != old_h) ClearMissedTicks();
   ShowValue(ToEdit, state_->To);

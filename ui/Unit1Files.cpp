@@ -54,7 +54,7 @@ void TForm1::LoadParButtonClick() {
   const auto before = ParameterFieldValues();
   const ParameterLoadResult r = LoadParameterFile(s, name.toStdString(), decimal_sep_);
   // An "h" before a failing pair stays applied, so the interval follows h either way.
-  Timer1->Start(SamplingIntervalMs(s.h));
+  Timer1->Start(s.h);
   if (!r) {
     // The pairs before the failing one are in force: their fields show them
     // in black, and the boxes show the flags as they now are. The boxes'

@@ -1,5 +1,6 @@
 #include "board/usb/UsbBoardDriver.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -25,11 +26,18 @@ BoardFault OpenFault(UsbResult r) {
 
 }  // namespace
 
+std::chrono::milliseconds FreshLimit(const DriverTiming& timing) {
+  return std::max<std::chrono::milliseconds>(std::chrono::milliseconds(20), 2 * timing.round_period);
+}
+
 UsbBoardDriver::UsbBoardDriver(std::shared_ptr<UsbTransport> transport, std::unique_ptr<BoardWire> wire,
                                DriverTiming timing)
     : transport_(std::move(transport)),
       wire_(std::move(wire)),
       timing_(timing),
+      fresh_limit_(FreshLimit(timing)),
+      // A board read less often than the limit is not silent between reads.
+      silence_limit_(std::max(timing.silence_limit, 2 * timing.round_period + timing.transfer_timeout)),
       no_board_{wire_->ToVolts(InputCounts{}), {}},
       newest_(no_board_) {}
 
@@ -56,7 +64,10 @@ UsbBoardDriver::Opened UsbBoardDriver::OpenAndStart(OpenMode mode, InputCounts& 
   }
   UsbOpenResult opened = transport_->Open(wire_->Device(0));
   if (opened.result == UsbResult::Ok) {
-    const UsbResult r = wire_->Start(*opened.device, mode, in);
+    UsbResult r = wire_->Start(*opened.device, mode, in);
+    // Whatever the board kept from before (a VM167 keeps its PWM through a
+    // reopen), it drives nothing until the loop has read it.
+    if (r == UsbResult::Ok) r = wire_->SendOutput(*opened.device, 0, timing_.transfer_timeout);
     if (r == UsbResult::Ok)
       result.device = std::move(opened.device);
     else
@@ -77,16 +88,23 @@ UsbBoardDriver::Opened UsbBoardDriver::OpenAndStart(OpenMode mode, InputCounts& 
 }
 
 int32_t UsbBoardDriver::OpenBoard(OpenMode mode) {
-  StopThread(/*zero_output=*/false);
-  bool was_lost = false;
+  // The board in use so far gets 0 V before it is let go, whether or not
+  // the open below finds it again.
+  StopThread(/*zero_output=*/true);
+  bool was_served = false;
   {
     std::lock_guard lock(mu_);
     if (shut_down_) return -1;
-    was_lost = newest_.inputs.held;
-    if (!was_lost) newest_ = no_board_;
+    was_served = fault_ == BoardFault::Lost || !newest_.inputs.held;
+    // Until the open has read the board, the loop has no measurement.
+    newest_ = no_board_;
+    newest_.inputs.held = true;
+    fresh_after_ = Clock::now();
     stop_ = false;
     watchdog_fired_ = false;
     last_beat_ = Clock::now();
+    awaiting_fresh_ = true;
+    output_pending_ = false;
   }
   InputCounts in;
   Opened opened = OpenAndStart(mode, in);
@@ -95,34 +113,39 @@ int32_t UsbBoardDriver::OpenBoard(OpenMode mode) {
       std::lock_guard lock(mu_);
       fault_ = opened.fault;
     }
-    // A board lost since it was open is still looked for, and the loop holds.
-    if (was_lost) thread_ = std::thread(&UsbBoardDriver::Run, this, nullptr);
+    // As a lost board: looked for, and the loop holds until it answers.
+    thread_ = std::thread(&UsbBoardDriver::Run, this, nullptr,
+                          was_served ? BoardFault::Lost : BoardFault::NotFound);
     return -1;
   }
   Publish(in);
   {
     std::lock_guard lock(mu_);
-    fault_ = BoardFault::None;
-    if (was_lost) {
-      // Back after a loss: 0 V until the loop has read this board again.
-      wanted_count_ = 0;
-      awaiting_fresh_ = true;
-    }
-    output_pending_ = true;  // the count last handed over goes out first
+    Resume();
   }
-  thread_ = std::thread(&UsbBoardDriver::Run, this, std::move(opened.device));
+  thread_ = std::thread(&UsbBoardDriver::Run, this, std::move(opened.device), BoardFault::Lost);
   return 0;
+}
+
+void UsbBoardDriver::Resume() {
+  fault_ = watchdog_fired_ ? BoardFault::LoopStopped : BoardFault::None;
+  wanted_count_ = 0;  // 0 V until the loop has read this board
+  awaiting_fresh_ = true;
+  output_pending_ = true;
+  last_good_ = Clock::now();
 }
 
 void UsbBoardDriver::Publish(const InputCounts& in) {
   const BoardInputs volts = wire_->ToVolts(in);
   const Clock::time_point now = Clock::now();
   std::lock_guard lock(mu_);
+  if (!newest_.inputs.held)
+    report_spacing_ = std::chrono::duration_cast<std::chrono::milliseconds>(now - newest_.received);
   newest_ = {volts, now};
 }
 
-void UsbBoardDriver::Run(std::unique_ptr<UsbDevice> device) {
-  // Without a device: a lost board that a double click did not find.
+void UsbBoardDriver::Run(std::unique_ptr<UsbDevice> device, BoardFault away) {
+  // Without a device: a board not found by an open, looked for as a lost one.
   for (;;) {
     if (device) {
       if (Serve(*device)) {
@@ -134,14 +157,18 @@ void UsbBoardDriver::Run(std::unique_ptr<UsbDevice> device) {
         if (zero) (void)wire_->SendOutput(*device, 0, timing_.zero_timeout);
         return;  // the device closes here, on the thread that used it
       }
-      // Lost. A board that is still there (silent, or failing) gets one 0-V
-      // write before it is given up: it must not keep driving the process.
+      // Lost: the status and the loop's hold at once; then a board that is
+      // still there (silent, or failing) gets one 0-V write before it is
+      // given up: it must not keep driving the process.
+      {
+        std::lock_guard lock(mu_);
+        fault_ = BoardFault::Lost;
+        newest_ = no_board_;
+        newest_.inputs.held = true;  // the loop holds until the board is back
+      }
       (void)wire_->SendOutput(*device, 0, timing_.zero_timeout);
       device.reset();
-      std::lock_guard lock(mu_);
-      fault_ = BoardFault::Lost;
-      newest_ = no_board_;
-      newest_.inputs.held = true;  // the loop holds until the board is back
+      away = BoardFault::Lost;
     }
     // Looked for about once a second; the operator's double click opens it
     // at once (OpenBoard stops this thread first).
@@ -158,18 +185,20 @@ void UsbBoardDriver::Run(std::unique_ptr<UsbDevice> device) {
       InputCounts in;
       Opened opened = OpenAndStart(OpenMode::Again, in);
       if (zero) {
-        // Closing while the board is away: if it can be reached, it gets 0 V.
-        if (opened.device) (void)wire_->SendOutput(*opened.device, 0, timing_.zero_timeout);
+        // Closing while the board is away: if it can be reached, it gets 0 V
+        // (the open above already sent it).
         return;
       }
-      if (!opened.device) continue;
+      if (!opened.device) {
+        // What stands in the way now: a jumper, a permission, another program.
+        std::lock_guard lock(mu_);
+        fault_ = opened.fault == BoardFault::NotFound ? away : opened.fault;
+        continue;
+      }
       device = std::move(opened.device);
       Publish(in);
       std::lock_guard lock(mu_);
-      fault_ = BoardFault::None;
-      wanted_count_ = 0;  // 0 V until the loop has read this board again
-      awaiting_fresh_ = true;
-      output_pending_ = true;
+      Resume();
       break;
     }
   }
@@ -187,18 +216,49 @@ bool UsbBoardDriver::Serve(UsbDevice& device) {
       d.serving_ = false;
     }
   } serving(*this);
-  Clock::time_point next_read = Clock::now() + timing_.round_period;
   // A slow or glitching board is fine; one without a good transfer for the
-  // silence limit is lost. A device that went away is lost at once.
-  Clock::time_point last_good = Clock::now();
-  bool lost = false;
+  // silence limit is lost, even if a transfer under way then succeeds (the
+  // status said so already). A device that went away is lost at once.
+  bool lost = false;  // under mu_
   const auto note = [&](UsbResult r) {
-    if (r == UsbResult::Ok)
-      last_good = Clock::now();
-    else if (r == UsbResult::Gone || Clock::now() - last_good > timing_.silence_limit)
-      lost = true;
+    const Clock::time_point now = Clock::now();
+    {
+      std::lock_guard lock(mu_);
+      if (r == UsbResult::Gone || now - last_good_ > silence_limit_)
+        lost = true;
+      else if (r == UsbResult::Ok)
+        last_good_ = now;
+    }
+    wake_.notify_all();
   };
-  while (!lost) {
+  // The inputs on a thread of their own: a K8055 read waits up to 10 ms for
+  // the board's next report, and an output must not wait behind it.
+  bool reading = true;  // under mu_
+  std::condition_variable read_wake;
+  std::thread reader([&] {
+    Clock::time_point next_read = Clock::now() + timing_.round_period;
+    for (;;) {
+      {
+        std::unique_lock lock(mu_);
+        read_wake.wait_until(lock, next_read, [&] { return !reading || lost; });
+        if (!reading || lost) return;
+      }
+      next_read = Clock::now() + timing_.round_period;
+      InputCounts in;
+      const UsbResult r = wire_->ReadInputs(device, in);
+      if (r == UsbResult::Ok) Publish(in);
+      note(r);
+    }
+  });
+  const auto stop_reading = [&] {
+    {
+      std::lock_guard lock(mu_);
+      reading = false;
+    }
+    read_wake.notify_all();
+    reader.join();
+  };
+  for (;;) {
     std::optional<uint8_t> send;
     {
       std::unique_lock lock(mu_);
@@ -206,8 +266,16 @@ bool UsbBoardDriver::Serve(UsbDevice& device) {
         return watch_limit_.count() > 0 && !watchdog_fired_ ? last_beat_ + watch_limit_
                                                             : Clock::time_point::max();
       };
-      wake_.wait_until(lock, std::min(next_read, watch_due()), [&] { return stop_ || output_pending_; });
-      if (stop_) return true;
+      // Woken by a count, a stop or a loss; at the watchdog's limit; and
+      // once a second anyway.
+      wake_.wait_until(lock, std::min(watch_due(), Clock::now() + std::chrono::seconds(1)),
+                       [&] { return stop_ || output_pending_ || lost; });
+      if (stop_ || lost) {
+        const bool stopped = stop_;
+        lock.unlock();
+        stop_reading();
+        return stopped;
+      }
       if (Clock::now() > watch_due()) {
         // The loop fell silent while it should tick: nothing drives the
         // output any more, so it goes to 0 V until the board is opened again.
@@ -223,21 +291,14 @@ bool UsbBoardDriver::Serve(UsbDevice& device) {
       const UsbResult r = wire_->SendOutput(device, *send, timing_.transfer_timeout);
       note(r);
       if (r != UsbResult::Ok) {
-        // Not delivered: send again, unless a newer count is already waiting.
-        std::lock_guard lock(mu_);
+        // Not delivered: send again after a round (a board that fails at
+        // once is not hammered), unless a newer count is already waiting.
+        std::unique_lock lock(mu_);
         output_pending_ = true;
+        wake_.wait_for(lock, timing_.round_period, [&] { return stop_ || lost; });
       }
     }
-    const Clock::time_point now = Clock::now();
-    if (!lost && now >= next_read) {
-      next_read = now + timing_.round_period;
-      InputCounts in;
-      const UsbResult r = wire_->ReadInputs(device, in);
-      if (r == UsbResult::Ok) Publish(in);
-      note(r);
-    }
   }
-  return false;
 }
 
 BoardInputs UsbBoardDriver::ReadInputs() {
@@ -245,18 +306,46 @@ BoardInputs UsbBoardDriver::ReadInputs() {
 }
 
 UsbBoardDriver::TimedInputs UsbBoardDriver::ReadInputsTimed() const {
+  const Clock::time_point now = Clock::now();
   std::lock_guard lock(mu_);
-  // The loop has read the board that came back: its next count is its own.
-  if (awaiting_fresh_ && !newest_.inputs.held && fault_ == BoardFault::None) awaiting_fresh_ = false;
-  return newest_;
+  TimedInputs got = newest_;
+  // Two report periods as this board delivers them: a slow board's
+  // readings are older, but come as regularly; never past the give-up.
+  const auto limit = std::min(std::max(fresh_limit_, 2 * report_spacing_), silence_limit_);
+  const bool fresh = !got.inputs.held && !idle_ && got.received >= fresh_after_ &&
+                     now - got.received <= limit && ShownFault(now) == BoardFault::None;
+  if (!fresh) {
+    got.inputs.held = true;
+    return got;
+  }
+  // The loop has read the board afresh: its next count is its own.
+  awaiting_fresh_ = false;
+  return got;
 }
 
 void UsbBoardDriver::WriteOutput(int32_t count) {
   {
     std::lock_guard lock(mu_);
-    if (watchdog_fired_ || shut_down_ || awaiting_fresh_) return;
+    if (watchdog_fired_ || shut_down_ || awaiting_fresh_ || idle_) return;
     wanted_count_ = count;
     output_pending_ = true;
+  }
+  wake_.notify_one();
+}
+
+void UsbBoardDriver::SetIdle(bool idle) {
+  {
+    std::lock_guard lock(mu_);
+    if (idle == idle_) return;
+    idle_ = idle;
+    wanted_count_ = 0;
+    output_pending_ = true;
+    if (!idle) {
+      // What the board read while simulating was no loop's: the loop holds
+      // until a reading taken from now on, and the board keeps 0 V until then.
+      fresh_after_ = Clock::now();
+      awaiting_fresh_ = true;
+    }
   }
   wake_.notify_one();
 }
@@ -284,14 +373,25 @@ void UsbBoardDriver::Shutdown() {
   StopThread(/*zero_output=*/true);
 }
 
+BoardFault UsbBoardDriver::ShownFault(Clock::time_point now) const {
+  // Silent past the limit: lost now, though the board thread may still wait
+  // for a transfer (and then for the 0-V write) before it says so itself.
+  if (fault_ == BoardFault::None && serving_ && now - last_good_ > silence_limit_)
+    return BoardFault::Lost;
+  if (fault_ == BoardFault::None && idle_) return BoardFault::Idle;
+  return fault_;
+}
+
 bool UsbBoardDriver::Answering() const {
+  const Clock::time_point now = Clock::now();
   std::lock_guard lock(mu_);
-  return serving_ && fault_ == BoardFault::None;
+  return serving_ && ShownFault(now) == BoardFault::None;
 }
 
 BoardFault UsbBoardDriver::Fault() const {
+  const Clock::time_point now = Clock::now();
   std::lock_guard lock(mu_);
-  return fault_;
+  return ShownFault(now);
 }
 
 }  // namespace pidlab::usb

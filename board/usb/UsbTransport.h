@@ -38,8 +38,9 @@ struct UsbDeviceProfile {
 
 using UsbTimeout = std::chrono::milliseconds;
 
-// One opened and claimed device. Used by one thread at a time; closing it
-// (destruction) releases the interface.
+// One opened and claimed device. One thread may write while another reads
+// (the transfers go to different endpoints); closing it (destruction)
+// releases the interface.
 class UsbDevice {
  public:
   virtual ~UsbDevice() = default;

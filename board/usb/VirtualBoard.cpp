@@ -112,10 +112,9 @@ UsbResult VirtualBoard::Write(uint64_t generation, std::span<const uint8_t> pack
   received_.emplace_back(packet.begin(), packet.end());
   if (received_.size() > kKeptPackets) received_.pop_front();
   AdvanceProcess();  // up to now with the old output, then the new one holds
-  const int32_t before = model_ == Model::K8055 ? outputs_[2] : outputs_[0];
-  Apply(packet);
+  const bool sets_output = Apply(packet);
   const int32_t after = model_ == Model::K8055 ? outputs_[2] : outputs_[0];
-  if (record_fd_ >= 0 && after != before) {
+  if (record_fd_ >= 0 && sets_output) {
     char line[8];
     auto [end, ec] = std::to_chars(line, line + sizeof line - 1, after);
     *end++ = '\n';
@@ -174,17 +173,17 @@ UsbResult VirtualBoard::Read(uint64_t generation, std::span<uint8_t> buffer, siz
   return UsbResult::Ok;
 }
 
-void VirtualBoard::Apply(std::span<const uint8_t> packet) {
+bool VirtualBoard::Apply(std::span<const uint8_t> packet) {
   if (model_ == Model::K8055) {
     const auto c = DecodeK8055Command(packet);
-    if (!c) return;
+    if (!c) return false;
     if (c->command == kK8055Reset) outputs_ = {};
     if (c->command == kK8055SetOutputs)
       outputs_ = {c->outputs.digital, c->outputs.analog1, c->outputs.analog2};
-    return;
+    return c->command == kK8055Reset || c->command == kK8055SetOutputs;
   }
   const auto c = DecodeVM167Command(packet);
-  if (!c) return;
+  if (!c) return false;
   const auto reply = [&](const VM167ReplyPacket& r) {
     replies_.emplace_back(r.Bytes().begin(), r.Bytes().end());
   };
@@ -205,7 +204,7 @@ void VirtualBoard::Apply(std::span<const uint8_t> packet) {
     case VM167Op::SetPwm:
       outputs_[0] = c->arg1;
       outputs_[1] = c->arg2;
-      break;
+      return true;
     case VM167Op::ReadDigital:
       reply(EncodeVM167DigitalReply(0));
       break;
@@ -218,6 +217,7 @@ void VirtualBoard::Apply(std::span<const uint8_t> packet) {
       reply(EncodeVM167VersionReply({1, 0, 0, 0}));
       break;
   }
+  return false;
 }
 
 void VirtualBoard::AdvanceProcess() {

@@ -68,9 +68,10 @@ class VirtualBoard final : public UsbTransport, public std::enable_shared_from_t
   // The card address its jumpers select (K8055 0..3, VM167 0..1).
   void SetCardAddress(int card);
 
-  // Every change of the control output is written to `fd` at once, as its
+  // Every write of the control output is written to `fd` at once, as its
   // count and a newline: a test reads it after the process that drove the
-  // board has ended, whichever way it ended. -1 stops it.
+  // board has ended, whichever way it ended (and after a guardian process
+  // that shares the descriptor wrote its 0 V). -1 stops it.
   void RecordOutputTo(int fd);
 
   // --- What the board has seen ---
@@ -89,7 +90,8 @@ class VirtualBoard final : public UsbTransport, public std::enable_shared_from_t
   // Under mu_: the process run up to now with the output held, and the input counts.
   void AdvanceProcess();
   Counts InputCounts();
-  void Apply(std::span<const uint8_t> packet);
+  // True when the packet set the control output.
+  bool Apply(std::span<const uint8_t> packet);
 
   // Under mu_: an injected error or the mute period, true when this
   // transfer is not served.

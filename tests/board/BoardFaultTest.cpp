@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -45,7 +46,11 @@ class BoardFaultTest : public ::testing::TestWithParam<FaultCase> {
     board = VirtualBoard::Make(GetParam().model);
     driver = GetParam().make(board, {});
   }
-  bool Open() { return driver->OpenBoard(OpenMode::AtStartup) == 0; }
+  // Opens and reads the board once, as the loop does before it drives.
+  bool Open() {
+    return driver->OpenBoard(OpenMode::AtStartup) == 0 &&
+           Eventually([&] { return !driver->ReadInputs().held; });
+  }
   void Drive(int32_t count) {
     driver->WriteOutput(count);
     ASSERT_TRUE(Eventually([&] { return board->OutputCount() == count; })) << count;
@@ -84,7 +89,7 @@ TEST_P(BoardFaultTest, GlitchesShorterThanTheSilenceLimitAreRiddenThrough) {
   const auto after = Clock::now();
   ASSERT_TRUE(Eventually([&] { return driver->ReadInputsTimed().received > after; }));
   EXPECT_EQ(driver->Fault(), BoardFault::None);
-  EXPECT_FALSE(driver->ReadInputs().held);
+  EXPECT_TRUE(Eventually([&] { return !driver->ReadInputs().held; }));
 }
 
 TEST_P(BoardFaultTest, ALostBoardIsFoundAgainWithoutADoubleClick) {
@@ -101,7 +106,7 @@ TEST_P(BoardFaultTest, ALostBoardIsFoundAgainWithoutADoubleClick) {
   ASSERT_TRUE(Eventually([&] { return driver->Fault() == BoardFault::None; }));
   // About once a second: well within a few seconds however loaded the machine.
   EXPECT_LT(Clock::now() - plugged, 5s);
-  EXPECT_FALSE(driver->ReadInputs().held);
+  EXPECT_TRUE(Eventually([&] { return !driver->ReadInputs().held; }));
 
   // A board silent for longer than the limit is also found again, once it speaks.
   board->MuteFor(700ms);
@@ -137,8 +142,11 @@ TEST_P(BoardFaultTest, TheLoopHoldsWhileTheBoardIsAwayAndGivesNoBumpWhenItIsBack
   // does not go out.
   EXPECT_TRUE(Eventually([&] { return board->OutputCount() == 0; }));
   driver->WriteOutput(250);
-  ticks(1);  // reads the fresh input, then its own count goes out
-  EXPECT_FALSE(s.board_held);
+  // Ticks until one reads the fresh input; then its own count goes out.
+  ASSERT_TRUE(Eventually([&] {
+    ticks(1);
+    return !s.board_held;
+  }));
   const int32_t own = OutputCount(s.u);
   ASSERT_NE(own, 250);
   EXPECT_TRUE(Eventually([&] { return board->OutputCount() == std::min(own, 255); }));
@@ -161,6 +169,107 @@ TEST_P(BoardFaultTest, ABoardAtAnotherCardAddressIsNamed) {
   board->SetCardAddress(0);
   EXPECT_EQ(driver->OpenBoard(OpenMode::Again), 0);
   EXPECT_EQ(driver->Fault(), BoardFault::None);
+}
+
+// The give-up comes when the silence limit ends, not after the 0-V write
+// that follows it; and from the first missed report on, the loop holds
+// rather than integrate on a frozen reading.
+TEST_P(BoardFaultTest, ASilentBoardHoldsTheLoopAtOnceAndIsGivenUpAtTheSilenceLimit) {
+  ASSERT_TRUE(Open());
+  Drive(200);
+  ControllerState s;
+  s.ref = 4;
+  SampleTick(s, *driver);
+  ASSERT_FALSE(s.board_held);
+  const auto muted = Clock::now();
+  board->MuteFor(3000ms);
+  ASSERT_TRUE(Eventually([&] {
+    SampleTick(s, *driver);
+    return s.board_held;
+  }));
+  EXPECT_EQ(driver->Fault(), BoardFault::None) << "held only at the give-up";
+  const double I = s.I_state;
+  ASSERT_TRUE(Eventually([&] {
+    SampleTick(s, *driver);
+    return driver->Fault() == BoardFault::Lost;
+  }));
+  // 0.4 s and a read under way; 1.4 s when the status waits for the 0-V write.
+  EXPECT_LT(Clock::now() - muted, 1000ms);
+  EXPECT_EQ(s.I_state, I) << "the loop integrated on a frozen reading";
+}
+
+TEST_P(BoardFaultTest, ABoardReplugAtAnotherCardAddressIsNamed) {
+  ASSERT_TRUE(Open());
+  board->Unplug();
+  ASSERT_TRUE(Eventually([&] { return driver->Fault() == BoardFault::Lost; }));
+  board->SetCardAddress(GetParam().other_card);
+  board->Plug();
+  EXPECT_TRUE(Eventually([&] { return driver->Fault() == GetParam().at_other_card; }));
+  board->SetCardAddress(0);
+  EXPECT_TRUE(Eventually([&] { return driver->Fault() == BoardFault::None; }));
+}
+
+// Counts for y volts on input 1.
+VirtualBoard::Counts InputsAt(Model model, double y) {
+  const double full = model == Model::K8055 ? 255 : 1023;
+  return {static_cast<int32_t>(std::lround(y / 5 * full)), 0, 0, 0, 0};
+}
+
+// The process moved while the board was away: the first fresh reading is no
+// step into the derivative, and u goes on from where the held loop left it.
+TEST_P(BoardFaultTest, NoDerivativeKickAfterAReconnect) {
+  board->HoldInputs(InputsAt(GetParam().model, 1.5));
+  ASSERT_TRUE(Open());
+  ControllerState s;  // the default controller, with its derivative
+  s.ref = 2;
+  ASSERT_GT(s.Td, 0);
+  for (int i = 0; i < 100; ++i) SampleTick(s, *driver);
+  board->Unplug();
+  ASSERT_TRUE(Eventually([&] { return driver->Fault() == BoardFault::Lost; }));
+  board->HoldInputs(InputsAt(GetParam().model, 1.87));  // 0.37 V more, as a heater drifts
+  for (int i = 0; i < 5; ++i) SampleTick(s, *driver);
+  ASSERT_TRUE(s.board_held);
+  board->Plug();
+  double u_held = s.u;
+  ASSERT_TRUE(Eventually([&] {
+    u_held = s.u;
+    SampleTick(s, *driver);
+    return !s.board_held;
+  }));
+  EXPECT_NEAR(s.y_f, 1.87, 0.02) << "the filter starts from the fresh reading";
+  EXPECT_EQ(s.u_D, 0.0);
+  EXPECT_NEAR(s.u, u_held, 1e-9);
+  SampleTick(s, *driver);
+  EXPECT_LT(std::abs(s.u - u_held), 0.5) << "and it goes on smoothly";
+}
+
+// Started without the board, the loop held on no measurement; the board
+// plugged in then, on a process hotter than the reference, must not get the
+// full scale that the blind loop worked out.
+TEST_P(BoardFaultTest, AnOpenAfterABlindStartDoesNotDriveAHotProcess) {
+  board->Unplug();
+  board->HoldInputs(InputsAt(GetParam().model, 3));
+  EXPECT_LT(driver->OpenBoard(OpenMode::AtStartup), 0);
+  ControllerState s;
+  s.ref = 2;
+  for (int i = 0; i < 20; ++i) SampleTick(s, *driver);
+  EXPECT_TRUE(s.board_held) << "the loop runs blind on zeros";
+  board->Plug();
+  ASSERT_EQ(driver->OpenBoard(OpenMode::Again), 0);
+  ASSERT_TRUE(Eventually([&] {
+    SampleTick(s, *driver);
+    return !s.board_held;
+  }));
+  EXPECT_LT(s.u, 1.0) << "y is 1 V above the reference";
+  for (int i = 0; i < 5; ++i) SampleTick(s, *driver);
+  EXPECT_TRUE(Eventually([&] { return board->OutputCount() == OutputCount(s.u); }));
+  const bool k8055 = GetParam().model == Model::K8055;
+  for (const auto& packet : board->Received()) {
+    const bool sets = k8055 ? packet.size() == 8 && packet[0] == 5 : packet.size() == 3 && packet[0] == 3;
+    if (sets) {
+      EXPECT_LT(k8055 ? packet[3] : packet[1], 51) << "full scale on a hot process";
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -234,13 +234,14 @@ TEST(BoardStatusTextTest, FaultsSayNotOkWithTheirReason) {
   } cases[] = {
       {0, BoardFault::None, "Ok!"},
       {-1, BoardFault::None, "Not ok!"},
-      {-1, BoardFault::NotFound, "Not ok! (no board found)"},
+      {-1, BoardFault::NotFound, "Not ok! (no board found: the loop holds until one answers)"},
       {-1, BoardFault::NoPermission, "Not ok! (no permission: see man pidlab)"},
       {-1, BoardFault::Busy, "Not ok! (in use by another program)"},
       {-1, BoardFault::Failed, "Not ok! (USB error)"},
       {0, BoardFault::Lost, "Not ok! (connection lost: the loop holds; reconnecting…)"},
       {-1, BoardFault::AtCard2, "Not ok! (board found at card address 2: set its jumpers to 0)"},
-      {0, BoardFault::LoopStopped, "Not ok! (the loop stopped: output set to 0 V; double-click to retry)"},
+      {0, BoardFault::LoopStopped, "Not ok! (the loop stopped: output held at 0 V; double-click to resume)"},
+      {0, BoardFault::Idle, "Idle (simulating: the board's output is held at 0 V)"},
   };
   for (const auto& c : cases) {
     EXPECT_STREQ(BoardStatusText(c.result, c.fault), c.text) << "fault " << static_cast<int>(c.fault);

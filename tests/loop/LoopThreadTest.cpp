@@ -2,13 +2,17 @@
 // concurrent handler changes, the halt on every way out, and the board's
 // watchdog when the loop falls silent. Run under ThreadSanitizer by make test.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -16,6 +20,7 @@
 #include "board/usb/UsbBoardDriver.h"
 #include "board/usb/VirtualBoard.h"
 #include "engine/ControllerState.h"
+#include "engine/ProcessModel.h"
 #include "loop/LoopThread.h"
 #include "loop/WindowTickHooks.h"
 #include "tests/common/Eventually.h"
@@ -88,6 +93,64 @@ TEST(LoopThread, TicksOnItsScheduleUntilStopped) {
   EXPECT_GE(board.Writes().size(), 20u);
 }
 
+// The timer may get descriptor 0 (a program started with stdin closed): it
+// must stop at Stop and be closed at the end like any other.
+TEST(LoopThread, ATimerOnDescriptorZeroStopsAndIsClosed) {
+  RecordingBoard board;
+  ControllerState s;
+  LoopShare share;
+  WindowTickHooks hooks(share);
+  const int saved_stdin = ::dup(0);
+  ASSERT_GE(saved_stdin, 0);
+  ::close(0);
+  {
+    LoopThread loop(s, board, hooks, share);
+    char target[64] = {};
+    const ssize_t n = ::readlink("/proc/self/fd/0", target, sizeof target - 1);
+    const bool timer_on_zero = n > 0 && std::string(target).find("timerfd") != std::string::npos;
+    if (timer_on_zero) {
+      loop.Start(1);
+      EXPECT_TRUE(Eventually([&] { return loop.ServedTicks() >= 5; }));
+      loop.Stop();
+      const uint64_t at_stop = loop.ServedTicks();
+      std::this_thread::sleep_for(30ms);
+      EXPECT_LE(loop.ServedTicks(), at_stop + 1) << "the loop ticks on after Stop";
+    }
+    if (!timer_on_zero) {
+      ::dup2(saved_stdin, 0);
+      ::close(saved_stdin);
+      GTEST_SKIP() << "the timer did not get descriptor 0";
+    }
+  }
+  EXPECT_EQ(::fcntl(0, F_GETFD), -1) << "descriptor 0 leaked";
+  ::dup2(saved_stdin, 0);
+  ::close(saved_stdin);
+}
+
+// The schedule runs at h itself, not at whole milliseconds: the tick's h is
+// the real period. On the mean over a second and more of ticks, never on one.
+TEST(LoopThread, TheMeanPeriodIsHAlsoWhereHIsNoWholeNumberOfMilliseconds) {
+  for (const double h : {0.0015, 0.0025, 0.0125}) {
+    SCOPED_TRACE(h);
+    RecordingBoard board;
+    Loop loop(board);
+    {
+      std::lock_guard lock(loop.share.mutex);
+      loop.s.Simulation = true;
+      loop.s.h = h;
+    }
+    const auto periods = static_cast<uint64_t>(std::llround(1.5 / h));
+    const auto start = std::chrono::steady_clock::now();
+    loop.thread.StartEvery(h);
+    // Missed periods count: the schedule is absolute, so these are its periods.
+    while (loop.thread.ServedTicks() + loop.thread.MissedTicks() < periods)
+      std::this_thread::sleep_for(200us);
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    loop.thread.Halt();
+    EXPECT_NEAR(elapsed / static_cast<double>(periods), h, 0.02 * h);
+  }
+}
+
 TEST(LoopThread, SaysWhichSchedulingItGot) {
   RecordingBoard board;
   Loop loop(board);
@@ -148,6 +211,32 @@ TEST(LoopHandover, EveryTickReachesTheWindowOnceAndInOrderWhileHandlersChangeThe
   // Each segment starts where the one before ended, unless the sweep wrapped.
   for (size_t i = 1; i < plans.size(); ++i)
     ASSERT_TRUE(plans[i].x0 == plans[i - 1].x1 || plans[i].x0 == 0) << i;
+}
+
+// The window's variable list shows the last tick's values: after several
+// ticks, when they differ from those of the first.
+TEST(LoopHandover, TheLatestValuesAreTheLastTicks) {
+  RecordingBoard board;
+  Loop loop(board);
+  loop.s.Simulation = true;
+  loop.s.ref = 2;
+  Discretise(loop.s);  // the simulated process's coefficients, as at start-up
+  loop.thread.Serve(1);
+  TickHandover taken;
+  {
+    std::lock_guard lock(loop.share.mutex);
+    loop.share.Take(taken);
+  }
+  const double first_e = taken.latest.e;
+  for (int i = 0; i < 79; ++i) loop.thread.Serve(1);  // past the process's dead time
+  {
+    std::lock_guard lock(loop.share.mutex);
+    loop.share.Take(taken);
+  }
+  EXPECT_EQ(taken.ticks, 79u);
+  EXPECT_EQ(taken.latest.t_whole, 7);  // the 80th tick started at t = 7.9
+  EXPECT_NE(taken.latest.e, first_e);
+  EXPECT_NEAR(taken.latest.e, loop.s.ref - loop.s.y_f, 1e-9);
 }
 
 TEST(LoopHandover, AWindowAwayTooLongLosesTheOldestSegmentsOnly) {
@@ -250,6 +339,40 @@ class StallingHooks : public TickHooks {
   }
 };
 
+// Simu on with a board open: the board gets 0 V (and heartbeats do not hide
+// it); Simu off: the loop drives it again once it has read it.
+TEST(LoopThread, SimulatingLeavesAnOpenBoardAtZeroVolts) {
+  for (const auto model : {usb::VirtualBoard::Model::K8055, usb::VirtualBoard::Model::VM167}) {
+    auto virtual_board = usb::VirtualBoard::Make(model);
+    auto driver = model == usb::VirtualBoard::Model::K8055 ? usb::MakeK8055Driver(virtual_board)
+                                                           : usb::MakeVM167Driver(virtual_board);
+    ASSERT_EQ(driver->OpenBoard(OpenMode::AtStartup), 0);
+    ControllerState s;
+    s.Manual = true;
+    s.u_man = 4;
+    s.h = 0.01;
+    LoopShare share;
+    TickHooks hooks;
+    LoopThread loop(s, *driver, hooks, share);
+    loop.Start(10);
+    ASSERT_TRUE(Eventually([&] { return virtual_board->OutputCount() == 204; }));
+    {
+      std::lock_guard lock(share.mutex);
+      s.Simulation = true;
+    }
+    EXPECT_TRUE(Eventually([&] { return virtual_board->OutputCount() == 0; }));
+    EXPECT_EQ(driver->Fault(), BoardFault::Idle);
+    {
+      std::lock_guard lock(share.mutex);
+      s.Simulation = false;
+    }
+    EXPECT_TRUE(Eventually([&] { return virtual_board->OutputCount() == 204; }));
+    EXPECT_EQ(driver->Fault(), BoardFault::None);
+    loop.Halt();
+    EXPECT_EQ(virtual_board->OutputCount(), 0);
+  }
+}
+
 TEST(LoopWatchdog, ASilentLoopGetsZeroVoltsFromTheBoardThreadAndTheReasonInTheStatus) {
   auto virtual_board = usb::VirtualBoard::Make(usb::VirtualBoard::Model::K8055);
   auto driver = usb::MakeK8055Driver(virtual_board);
@@ -272,7 +395,7 @@ TEST(LoopWatchdog, ASilentLoopGetsZeroVoltsFromTheBoardThreadAndTheReasonInTheSt
   EXPECT_GE(std::chrono::steady_clock::now() - stalled_at, 400ms);  // not before the limit
   EXPECT_EQ(driver->Fault(), BoardFault::LoopStopped);
   EXPECT_STREQ(BoardStatusText(0, driver->Fault()),
-               "Not ok! (the loop stopped: output set to 0 V; double-click to retry)");
+               "Not ok! (the loop stopped: output held at 0 V; double-click to resume)");
 
   // The loop comes back: the board keeps 0 V until the operator opens it again.
   hooks.stall = false;

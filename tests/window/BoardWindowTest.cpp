@@ -71,6 +71,14 @@ struct BoardWindow {
   void Ticks(int n) {
     for (int i = 0; i < n; ++i) form->Timer1Timer();
   }
+  // Ticks until one has read the board afresh (after an open the loop holds
+  // until then, and a tick may find the newest reading a little old).
+  bool FreshTick() {
+    return WaitFor([&] {
+      Ticks(1);
+      return !s().board_held;
+    });
+  }
   void DoubleClick(QWidget* w) {
     QTest::mouseClick(w, Qt::LeftButton);
     QTest::mouseDClick(w, Qt::LeftButton);
@@ -116,7 +124,7 @@ TEST_P(BoardWindowTest, UnplugShowsNotOkAndReplugRecoversWithOrWithoutADoubleCli
   w.board->HoldInputs(VirtualBoard::Counts{100, 50, 0, 0, 0});
   w.DoubleClick(w->InitEdit);  // open again so the held counts are read at once
   ASSERT_EQ(w->InitEdit->text(), "Ok!");
-  w.Ticks(1);
+  ASSERT_TRUE(w.FreshTick());
   EXPECT_GT(w.s().y_f, 0.0);
   const QImage ok = w.Shown(w->InitEdit);
 
@@ -132,13 +140,12 @@ TEST_P(BoardWindowTest, UnplugShowsNotOkAndReplugRecoversWithOrWithoutADoubleCli
   EXPECT_TRUE(w.s().board_held);
 
   w.DoubleClick(w->InitEdit);  // still out
-  EXPECT_EQ(w->InitEdit->text(), "Not ok! (no board found)");
+  EXPECT_EQ(w->InitEdit->text(), "Not ok! (no board found: the loop holds until one answers)");
 
   // Back by itself: the driver keeps looking for the board.
   w.board->Plug();
   ASSERT_TRUE(w.WaitFor([&] { return w->InitEdit->text() == "Ok!"; }));
-  w.Ticks(1);
-  EXPECT_FALSE(w.s().board_held);
+  EXPECT_TRUE(w.FreshTick());
 
   // And at once with a double click.
   w.board->Unplug();
@@ -146,7 +153,7 @@ TEST_P(BoardWindowTest, UnplugShowsNotOkAndReplugRecoversWithOrWithoutADoubleCli
   w.board->Plug();
   w.DoubleClick(w->InitEdit);
   EXPECT_EQ(w->InitEdit->text(), "Ok!");
-  w.Ticks(1);
+  ASSERT_TRUE(w.FreshTick());
   EXPECT_GT(w.s().y_f, 0.0);
   // The watch agrees and leaves it so.
   QTest::qWait(300);
@@ -172,7 +179,7 @@ TEST_P(BoardWindowTest, TickReturnsWhileTheBoardIsStillInItsLatency) {
   // (Switching manual on takes the present u, so the value comes after.)
   w->ManualBox->setChecked(true);
   w.Apply(w->umanEdit, w->uButton, "4");
-  w.Ticks(1);
+  ASSERT_TRUE(w.FreshTick());  // its count goes out: the first after the open's read
   EXPECT_NE(w.board->OutputCount(), 204) << "the tick waited for the packet to arrive";
   EXPECT_TRUE(w.WaitFor([&] { return w.board->OutputCount() == 204; }));
 }
@@ -181,7 +188,7 @@ TEST_P(BoardWindowTest, ClosingTheWindowSetsTheOutputToZero) {
   BoardWindow w(GetParam(), VirtualBoard::Make(GetParam().model));
   w->ManualBox->setChecked(true);
   w.Apply(w->umanEdit, w->uButton, "5");
-  w.Ticks(1);
+  ASSERT_TRUE(w.FreshTick());
   ASSERT_TRUE(w.WaitFor([&] { return w.board->OutputCount() == 255; }));
   w.form.reset();
   EXPECT_EQ(w.board->OutputCount(), 0);

@@ -15,11 +15,14 @@
 #include <QTemporaryDir>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/common/Eventually.h"
 
 extern char** environ;
 
@@ -171,47 +174,111 @@ TEST(ExitPaths, AFatalErrorOnTheWindowSide) {
   ExpectLeftSafe(p.record, p.log);
 }
 
-TEST(ExitPaths, TheXServerGoesAway) {
+// An Xvfb of the test's own; its display number, or "" when it did not start.
+std::string StartXvfb(Child& server) {
   const char* xvfb = "/usr/bin/Xvfb";
-  if (::access(xvfb, X_OK) != 0) GTEST_SKIP() << "no Xvfb";
   // The server says its display number on a pipe once it listens.
   int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  Child server;
+  if (::pipe(fds) != 0) return {};
   const std::string fd_text = std::to_string(fds[1]);
-  {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::vector<std::string> args = {xvfb,  "-displayfd", fd_text, "-nolisten",
-                                     "tcp", "-screen",    "0",     "800x700x24"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ASSERT_EQ(posix_spawn(&server.pid, xvfb, &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  std::vector<std::string> args = {xvfb,  "-displayfd", fd_text, "-nolisten",
+                                   "tcp", "-screen",    "0",     "800x700x24"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const int r = posix_spawn(&server.pid, xvfb, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
   ::close(fds[1]);
   server.out = fds[0];
+  if (r != 0) return {};
   std::string display;
-  {
-    const auto limit = std::chrono::steady_clock::now() + 30s;
-    char ch;
-    while (std::chrono::steady_clock::now() < limit && ::read(server.out, &ch, 1) == 1 && ch != '\n')
-      display += ch;
-  }
-  ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+  const auto limit = std::chrono::steady_clock::now() + 30s;
+  char ch;
+  while (std::chrono::steady_clock::now() < limit && ::read(server.out, &ch, 1) == 1 && ch != '\n')
+    display += ch;
+  return display;
+}
 
-  Paths p;
+std::vector<std::string> OnDisplay(const std::string& display) {
+  return {"QT_QPA_PLATFORM=xcb", "DISPLAY=:" + display, "ASAN_OPTIONS=detect_leaks=0"};
+}
+
+// Runs the probe on an Xvfb of the test's own until it drives the board,
+// does `end` to the server and the program, and returns its wait status once
+// it is gone (nullopt when it did not end).
+std::optional<int> RunProbeOnXvfb(const Paths& p, const std::function<void(Child& server, pid_t)>& end) {
+  Child server;
+  const std::string display = StartXvfb(server);
+  EXPECT_FALSE(display.empty()) << "Xvfb did not start";
   Child c;
-  ASSERT_TRUE(Spawn(c, ProbeArgs("wait", p),
-                    {"QT_QPA_PLATFORM=xcb", "DISPLAY=:" + display, "ASAN_OPTIONS=detect_leaks=0"}));
-  ASSERT_TRUE(WaitForLine(c, "running"));
-  ::kill(server.pid, SIGKILL);
-  ::waitpid(server.pid, nullptr, 0);
-  server.pid = -1;
-  ASSERT_TRUE(WaitForEnd(c)) << "the program did not notice its X server was gone";
+  if (display.empty() || !Spawn(c, ProbeArgs("wait", p), OnDisplay(display)) || !WaitForLine(c, "running"))
+    return std::nullopt;
+  end(server, c.pid);
+  const auto status = WaitForEnd(c);
+  if (server.pid > 0) ::kill(server.pid, SIGCONT);
+  return status;
+}
+
+TEST(ExitPaths, TheXServerGoesAway) {
+  if (::access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no Xvfb";
+  Paths p;
+  const auto status = RunProbeOnXvfb(p, [](Child& server, pid_t) {
+    ::kill(server.pid, SIGKILL);
+    ::waitpid(server.pid, nullptr, 0);
+    server.pid = -1;
+  });
+  ASSERT_TRUE(status) << "the program did not notice its X server was gone";
   ExpectLeftSafe(p.record, p.log);
+}
+
+// A frozen display is when people kill a program: the window cannot run, and
+// SIGTERM must not wait for it (a desktop escalates to SIGKILL soon after).
+TEST(ExitPaths, TermWithTheDisplayStoppedStillEndsAtZeroVolts) {
+  if (::access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no Xvfb";
+  Paths p;
+  auto termed = std::chrono::steady_clock::now();
+  const auto status = RunProbeOnXvfb(p, [&](Child& server, pid_t probe) {
+    ::kill(server.pid, SIGSTOP);
+    std::this_thread::sleep_for(300ms);  // the window's next drawing now waits on the server
+    termed = std::chrono::steady_clock::now();
+    ::kill(probe, SIGTERM);
+  });
+  ASSERT_TRUE(status) << "SIGTERM waited for the stopped display";
+  EXPECT_LT(std::chrono::steady_clock::now() - termed, 15s);
+  ExpectLeftSafe(p.record, p.log);
+}
+
+// The last count written to the board, once the record has stopped growing
+// into its final 0 (the guardian writes after the program is gone).
+bool EndsAtZero(const QString& record) {
+  return Eventually([&] {
+    const QStringList outputs = Lines(record);
+    return outputs.size() >= 2 && outputs[outputs.size() - 2] == "0";
+  });
+}
+
+// Deaths that run none of the program's code: the guardian sets 0 V.
+TEST(ExitPaths, TheGuardianSetsZeroVoltsAfterKillOrACrashOnBothBoards) {
+  for (const char* board : {"k8055", "vm167"}) {
+    for (const char* death : {"kill", "segv"}) {
+      SCOPED_TRACE(std::string(board) + " " + death);
+      Paths p;
+      std::vector<std::string> args = ProbeArgs(std::strcmp(death, "segv") == 0 ? "segv" : "wait", p);
+      args.push_back(board);
+      Child c;
+      ASSERT_TRUE(Spawn(c, args, kOffscreen));
+      ASSERT_TRUE(WaitForLine(c, "running"));
+      if (std::strcmp(death, "kill") == 0) ::kill(c.pid, SIGKILL);
+      const auto status = WaitForEnd(c);
+      ASSERT_TRUE(status);
+      EXPECT_FALSE(ExitedWithZero(*status)) << *status;
+      EXPECT_TRUE(Lines(p.record).contains("204")) << "the board never drove the output";
+      EXPECT_TRUE(EndsAtZero(p.record)) << "the board keeps its last output";
+    }
+  }
 }
 
 }  // namespace

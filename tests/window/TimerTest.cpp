@@ -21,7 +21,7 @@ void Pump(int ms) {
 TEST(SampleTimer, TheLoopRunsWhileAMessageBoxIsOpen) {
   Window w;
   w->Timer1->HoldSchedule(false);
-  w->Timer1->Start(5);
+  w->Timer1->Start(0.005);
   // The real message box, closed by a timer after a while.
   QTimer::singleShot(200, [] {
     for (QWidget* top : QApplication::topLevelWidgets())
@@ -62,7 +62,7 @@ TEST(SampleTimer, AMessageFromATickOpensAfterTheTick) {
   });
   form.Timer1Timer();
   EXPECT_NEAR(s.t, 0.1, 1e-12);  // the tick ran to its end without waiting for the box
-  form.Timer1->Start(5);
+  form.Timer1->Start(0.005);
   Pump(400);
   form.Timer1->Stop();
   EXPECT_TRUE(box_seen);
