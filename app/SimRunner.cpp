@@ -28,6 +28,8 @@ const char* const kSimUsage =
     "  integers quant N_pwm d_pwm AW_mode\n"
     "  flags    AW Integration Manual AutoRef PWM (0 or 1; Simulation is always on)\n"
     "  commands Reset=1 Calibrate=1\n"
+    "The settings of the command line, and of one --at tick, are one set: their order\n"
+    "does not matter. A setting without effect or not in force as given is named on stderr.\n"
     "Numbers on the command line use the point as decimal separator; the parameter\n"
     "file may use a point or a comma (as the desktop that saved it), not both.\n";
 

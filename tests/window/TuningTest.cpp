@@ -150,6 +150,34 @@ TEST(TuningStepTest, SimulatedProcessIsIdentifiedAndTunedStable) {
   EXPECT_NEAR(hi, w.s().ref, 1e-3);
 }
 
+// Both presses of a double click come before any tick: one start, one step,
+// and the model is the process's (gain 1), not half of it.
+TEST(TuningStepTest, ADoubleClickOnStartIsOneStep) {
+  Window w;
+  w->SimuBox->setChecked(true);
+  w.Ticks(300);
+  const double u_before = w.s().u;
+  w.DoubleClick(w->StartTestButton);
+  EXPECT_DOUBLE_EQ(w.s().u_man, u_before + 1);
+  EXPECT_EQ(w->umanEdit->text(), w->Num(w.s().u_man));
+  EXPECT_EQ(BoxLines(w), QStringList({"Click Stop", "steptest", "to finish", "    "}));
+  w.Ticks(400);
+  w.Click(w->StopTestButton);
+  EXPECT_NEAR(w.s().k0, 1, 0.01);
+  EXPECT_TRUE(BoxLines(w)[0].startsWith("k0=")) << BoxLines(w)[0].toStdString();
+  EXPECT_FALSE(w->Memo1->toolTip().contains("is not the step")) << w->Memo1->toolTip().toStdString();
+
+  // A record whose change of u is not the step says so where the box explains itself.
+  w.Type(w->stepEdit, "0.5");
+  w.Click(w->StartTestButton);
+  w.s().step = 0.25;
+  w.Ticks(400);
+  w.Click(w->StopTestButton);
+  EXPECT_TRUE(w->Memo1->toolTip().contains(
+      "the change of u in the record, 0.5 V, is not the step of 0.25 V; k0 is taken from the record's change"))
+      << w->Memo1->toolTip().toStdString();
+}
+
 TEST(TuningStepTest, StartFromManualAndABadStep) {
   Window w;
   w->ManualBox->setChecked(true);
