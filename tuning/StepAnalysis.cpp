@@ -146,12 +146,17 @@ double RecordSpacing(std::span<const StepTestSample> record) {
 StepModel AnalyseStepTest(std::span<const StepTestSample> record, int sign, double lev1, double lev2,
                           double c_h, double h) {
   const size_t first = StepStart(record);
-  // u changes, but holds still for fewer than the three entries a model needs
-  // after its last change: no step response in the record.
-  if (record.size() >= 3 && first + 3 >= record.size() && !SameLevel(record.front().u, record.back().u)) {
-    StepModel m = Refused(UMovesRefusal());
-    m.first = first;
-    return m;
+  // u moved before its last change, and holds still for fewer than the three
+  // entries a model needs after it: a loop that ran to the end, no step response.
+  if (first + 3 >= record.size() && first > 0) {
+    bool moved = false;
+    for (size_t i = 1; i <= first; ++i) moved = moved || !SameLevel(record[i].u, record[0].u);
+    if (moved) {
+      StepModel m = Refused(UMovesRefusal());
+      m.first = first;
+      m.t_step = record[first + 1].t;
+      return m;
+    }
   }
   StepModel m = AnalyseFromStep(record.subspan(first), sign, lev1, lev2, c_h, h);
   m.first = first;
@@ -183,14 +188,14 @@ StepModel StopAndAnalyse(ControllerState& s, double lev1, double lev2, std::opti
   // (a record edited, or loaded from elsewhere) is worth a word, as the step's
   // sign chose the direction of the level searches.
   std::string warning;
-  if (m.first + 1 < count) {
+  if (m.ok && m.first + 1 < count) {
     const double du = record[count - 1].u - record[m.first].u;
-    if (!SameLevel(du, s.step) && std::isfinite(s.step)) {
+    if (!SameLevel(du, s.step) && std::isfinite(s.step) && s.step != 0) {
       warning = "the change of u in the record, " + FormatReal(du, decimal_sep) + " V, is not the step of " +
                 FormatReal(s.step, decimal_sep) + " V; k0 is taken from the record's change";
     }
   }
-  if (const double spacing = RecordSpacing(record); spacing > 0 && std::abs(spacing - s.h) > 0.01 * s.h) {
+  if (const double spacing = RecordSpacing(record); m.ok && spacing > 0 && std::abs(spacing - s.h) > 0.01 * s.h) {
     warning += (warning.empty() ? "" : "; ") + std::string("the record's spacing, ") +
                FormatReal(spacing, decimal_sep) + " s, is not the h in force, " + FormatReal(s.h, decimal_sep) +
                " s; L counts c_h periods of h";

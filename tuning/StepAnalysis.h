@@ -26,9 +26,9 @@ struct StepModel {
   // whose u differs; both are set also when the model is refused.
   size_t first = 0;
   double t_step = 0;
-  // Set by StopAndAnalyse, also when the model is refused: the record's change
-  // of u is not the stored step, or its spacing is not the h in force, in
-  // words; empty when neither.
+  // Set by StopAndAnalyse with a model: the record's change of u is not the
+  // stored step, or its spacing is not the h in force, in words; empty when
+  // neither.
   std::string warning;
 };
 
