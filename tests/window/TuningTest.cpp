@@ -690,6 +690,39 @@ TEST(TuningFile, AFileFromElsewhereIsAnalysedFromItsStep) {
   EXPECT_EQ(w->Memo1->toolTip(), plain_tip);
 }
 
+// A data log loads by its t, y and u columns, and the tooltip says so; a file
+// whose times run back is refused with its line, and the record stays.
+TEST(TuningFile, ADataLogLoadsByItsColumnsAndANonRecordIsRefused) {
+  QTemporaryDir dir;
+  const QString log = dir.filePath("log.txt");
+  std::string text;
+  for (int i = 0; i < 420; ++i) {
+    const double t = 0.1 * i;
+    const double y = t <= 3 ? 0 : 2 * (1 - std::exp(-(t - 3) / 5));
+    text += FormatReal(t, '.') + "  " + FormatReal(y, '.') + (i < 20 ? "  0" : "  1") + "  0  1  0  0\n";
+  }
+  Write(log, QByteArray::fromStdString(text));
+  const QString back = dir.filePath("back.txt");
+  Write(back, "0 0 0\n0.1 0 1\n0.2 0.1 1\n0.1 0.2 1\n");
+
+  Window w;
+  w->file_answers = {log};
+  w.Click(w->LoadStepTestButton);
+  ASSERT_TRUE(w->messages.empty()) << w->messages[0].toStdString();
+  EXPECT_EQ(w.s().st_n, 420);
+  EXPECT_NEAR(w.s().k0, 2, 0.01);
+  EXPECT_NEAR(w.s().L, 1.1, 0.1);
+  EXPECT_TRUE(w->Memo1->toolTip().contains("read as a data log of 7 columns: its t, y and u columns taken"))
+      << w->Memo1->toolTip().toStdString();
+
+  w->file_answers = {back};
+  w.Click(w->LoadStepTestButton);
+  ASSERT_EQ(w->messages.size(), 1u);
+  EXPECT_TRUE(w->messages[0].startsWith("not a step-test record: line 4: t = 0.1 after 0.2"))
+      << w->messages[0].toStdString();
+  EXPECT_EQ(w.s().st_n, 420);
+}
+
 TEST(TuningFile, LoadFailures) {
   QTemporaryDir dir;
   const QString bad = dir.filePath("bad.txt");
