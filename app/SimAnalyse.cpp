@@ -42,8 +42,8 @@ constexpr char kSep = '.';
 std::string AssumedLine(const ControllerState& s, const AnalyseFields& f) {
   const auto num = [](double v) { return FormatReal(v, kSep); };
   return "assumed: h = " + num(s.h) + (f.h_given ? " s (given)" : " s (the record's spacing)") +
-         ", N = " + num(s.N) + ", c_h = " + num(f.c_h) +
-         ", lev1 = " + num(f.lev1) + ", lev2 = " + num(f.lev2);
+         ", N = " + num(s.N) + ", c_h = " + num(f.c_h) + ", lev1 = " + num(f.lev1) +
+         ", lev2 = " + num(f.lev2);
 }
 
 bool WantsAnalyse(const std::vector<std::string>& args) {

@@ -84,15 +84,24 @@ struct RealName {
   double ControllerState::*value;  // where the rule keeps it, to tell a capped value
 };
 const RealName kReals[] = {
-    {"K", SetK, &ControllerState::K},          {"Ti", SetTi, &ControllerState::Ti},
-    {"Td", SetTd, &ControllerState::Td},       {"N", SetN, &ControllerState::N},
-    {"h", SetH, &ControllerState::h},          {"To", SetTo, &ControllerState::To},
-    {"k2", SetK2, &ControllerState::k2},       {"kr", SetKr, &ControllerState::kr},
-    {"Ty", SetTy, &ControllerState::Ty},       {"Tu", SetTu, &ControllerState::Tu},
-    {"km", SetKm, &ControllerState::km},       {"T1", SetT1, &ControllerState::T1},
-    {"T2", SetT2, &ControllerState::T2},       {"tau", SetTau, nullptr},
-    {"sigma", SetSigma, &ControllerState::sigma}, {"load", SetLoad, &ControllerState::load},
-    {"ref", SetRef, &ControllerState::ref},    {"u_man", SetUMan, &ControllerState::u_man},
+    {"K", SetK, &ControllerState::K},
+    {"Ti", SetTi, &ControllerState::Ti},
+    {"Td", SetTd, &ControllerState::Td},
+    {"N", SetN, &ControllerState::N},
+    {"h", SetH, &ControllerState::h},
+    {"To", SetTo, &ControllerState::To},
+    {"k2", SetK2, &ControllerState::k2},
+    {"kr", SetKr, &ControllerState::kr},
+    {"Ty", SetTy, &ControllerState::Ty},
+    {"Tu", SetTu, &ControllerState::Tu},
+    {"km", SetKm, &ControllerState::km},
+    {"T1", SetT1, &ControllerState::T1},
+    {"T2", SetT2, &ControllerState::T2},
+    {"tau", SetTau, nullptr},
+    {"sigma", SetSigma, &ControllerState::sigma},
+    {"load", SetLoad, &ControllerState::load},
+    {"ref", SetRef, &ControllerState::ref},
+    {"u_man", SetUMan, &ControllerState::u_man},
 };
 
 // Within one set, the order in which settings take effect: the entries the

@@ -59,8 +59,9 @@ int main(int argc, char** argv) {
   auto fail = [](const std::string& msg) {
     const std::string_view usage(pidlab::kSimUsage);
     std::fputs(("pidlab-sim: " + msg + "\n").c_str(), stderr);
-    std::fputs((std::string(usage.substr(0, usage.find('\n') + 1)) + "(pidlab-sim --help tells more)\n").c_str(),
-               stderr);
+    std::fputs(
+        (std::string(usage.substr(0, usage.find('\n') + 1)) + "(pidlab-sim --help tells more)\n").c_str(),
+        stderr);
     return 2;
   };
   if (!options) return fail(options.message);

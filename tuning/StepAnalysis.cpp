@@ -70,8 +70,7 @@ StepModel AnalyseFromStep(std::span<const StepTestSample> record, int sign, doub
   // One step and then a held u, or the response is not the step's alone (a
   // running loop, or u changed again by hand).
   for (size_t i = 2; i <= n; ++i) {
-    if (!SameLevel(record[i].u, record[1].u))
-      return Refused(UMovesRefusal());
+    if (!SameLevel(record[i].u, record[1].u)) return Refused(UMovesRefusal());
   }
   const double y_end = MeanY(record, n, n - 1, n - 2);
   const double y_0 = MeanY(record, 0, 1, 2);
@@ -137,7 +136,8 @@ double RecordSpacing(std::span<const StepTestSample> record) {
   if (record.size() < 3) return 0;
   const double mean = (record.back().t - record[1].t) / static_cast<double>(record.size() - 2);
   char text[40];
-  const std::to_chars_result end = std::to_chars(text, text + sizeof text, mean, std::chars_format::general, 12);
+  const std::to_chars_result end =
+      std::to_chars(text, text + sizeof text, mean, std::chars_format::general, 12);
   double rounded = mean;
   if (end.ec == std::errc()) std::from_chars(text, end.ptr, rounded);
   return rounded;
@@ -195,10 +195,11 @@ StepModel StopAndAnalyse(ControllerState& s, double lev1, double lev2, std::opti
                 FormatReal(s.step, decimal_sep) + " V; k0 is taken from the record's change";
     }
   }
-  if (const double spacing = RecordSpacing(record); m.ok && spacing > 0 && std::abs(spacing - s.h) > 0.01 * s.h) {
+  if (const double spacing = RecordSpacing(record);
+      m.ok && spacing > 0 && std::abs(spacing - s.h) > 0.01 * s.h) {
     warning += (warning.empty() ? "" : "; ") + std::string("the record's spacing, ") +
-               FormatReal(spacing, decimal_sep) + " s, is not the h in force, " + FormatReal(s.h, decimal_sep) +
-               " s; L counts c_h periods of h";
+               FormatReal(spacing, decimal_sep) + " s, is not the h in force, " +
+               FormatReal(s.h, decimal_sep) + " s; L counts c_h periods of h";
   }
   m.warning = warning;
   if (!m.ok) return m;

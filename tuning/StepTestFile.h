@@ -40,11 +40,11 @@ struct StepTestLoad {
     Failed,           // a token is not a number (ParseReal's message): the entries
                       // converted before it are the record, no analysis
     MixedSeparators,  // decimal points and commas both: the line is named, the record is unchanged
-    NotARecord,       // the times do not run on by a steady spacing: the place is named, the record is unchanged
+    NotARecord,  // the times do not run on by a steady spacing: the place is named, the record is unchanged
   };
   Status status = Status::Loaded;
   std::string message;
-  std::string note;  // Loaded from a data log: says so, for the operator
+  std::string note;       // Loaded from a data log: says so, for the operator
   bool left_out = false;  // Loaded with more than 10000 entries: show kStepTestLeftOutMessage
 };
 
@@ -57,7 +57,8 @@ inline constexpr const char* kStepTestRecordHolds =
 // its time with entry 1 (the start and the first tick after it); a change of
 // the spacing that then holds for the next two entries is a change of h and is kept.
 // lines gives each entry's line in the file; entries beyond it are named by number.
-std::string RecordSpacingBreak(std::span<const StepTestSample> entries, const std::vector<size_t>& lines = {});
+std::string RecordSpacingBreak(std::span<const StepTestSample> entries,
+                               const std::vector<size_t>& lines = {});
 
 // "Load ST" after the dialog. The file is opened for reading only and read
 // whole before the record is touched; more than 1 MiB is refused unread. The

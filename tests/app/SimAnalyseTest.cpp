@@ -56,9 +56,9 @@ TEST_F(SimAnalyseTest, PrintsTheBoxLinesAndTheProposal) {
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_TRUE(r.notes.empty());
   // What the model depends on beside the file, then the box lines.
-  EXPECT_EQ(
-      r.out.substr(0, r.out.find("K=")),
-      "assumed: h = 0.1 s (the record's spacing), N = 10, c_h = 1, lev1 = 0.3, lev2 = 0.8\nk0=2\nL=1.055\nT=1.996\nT63=2.867\n");
+  EXPECT_EQ(r.out.substr(0, r.out.find("K=")),
+            "assumed: h = 0.1 s (the record's spacing), N = 10, c_h = 1, lev1 = 0.3, lev2 = "
+            "0.8\nk0=2\nL=1.055\nT=1.996\nT63=2.867\n");
   // The tuning rule, mode 0, c_K 0.4, sig 0.5, a_load 0, on k0 2, L 1.05489, T 1.99559.
   EXPECT_NEAR(Printed(r.out, "K"), 0.627061057, 1e-8);
   EXPECT_NEAR(Printed(r.out, "Ti"), 2.180961763, 1e-8);
@@ -137,7 +137,8 @@ TEST_F(SimAnalyseTest, DegenerateRecordsAndFilesFailClearly) {
        {"--analyse", record_, "c_K=0"},
        1,
        "Loop gain is 0: check c_K",
-       "assumed: h = 0.1 s (the record's spacing), N = 10, c_h = 1, lev1 = 0.3, lev2 = 0.8\nk0=2\nL=1.055\nT=1.996\nT63=2.867\n"},
+       "assumed: h = 0.1 s (the record's spacing), N = 10, c_h = 1, lev1 = 0.3, lev2 = "
+       "0.8\nk0=2\nL=1.055\nT=1.996\nT63=2.867\n"},
       {"missing file", {"--analyse", scratch_.Path("none.txt")}, 2, "The file could not be opened", ""},
       {"bad number",
        {"--analyse", Write("bad.txt", "0 0 0\n1 x 1\n")},

@@ -70,8 +70,8 @@ TEST(ClosedLoop, EveryAntiWindupMethodLeavesEitherLimitWhateverTheSignOfK) {
         s->AW_mode = mode;
         SetRef(*s, sign * side.u_wanted);  // y = km u at rest
         RunTicks(*s, 2000);                // 200 s held at the limit
-        const std::string what = std::string(sign > 0 ? "K > 0, " : "K < 0, ") + side.name + " limit, method " +
-                                 std::to_string(mode);
+        const std::string what = std::string(sign > 0 ? "K > 0, " : "K < 0, ") + side.name +
+                                 " limit, method " + std::to_string(mode);
         ASSERT_TRUE(s->sat) << what;
         ASSERT_DOUBLE_EQ(s->u, side.u_wanted > 5 ? 5 : 0) << what;
         const double target = 2 * sign;  // u = 2 V, well inside the range

@@ -83,9 +83,9 @@ struct Case {
   const char* what;
   uint32_t seed;
   int changes;
-  int max_gap;      // ticks between two changes, 0 to this
-  int max_samples;  // dead times drawn up to this many samples
-  int must_reach;   // the longest dead time ticked must be at least this
+  int max_gap;                // ticks between two changes, 0 to this
+  int max_samples;            // dead times drawn up to this many samples
+  int must_reach;             // the longest dead time ticked must be at least this
   bool only_shorter = false;  // start at max_samples and draw no change that lengthens the dead time
 };
 

@@ -23,7 +23,8 @@ TEST(MeasuredStep, RuleInForceWithinTheFieldsRounding) {
       {1.2, 2, 0, {}},      // Td dropped: another controller
       {1.3, 2, 0.5, {}},    // K changed by hand
       {0.6, 1.0003, 0, 2},  // the nearer of two close rows
-      {0.6, 0.9999, 0, 1}, {0, 0, 0, {}},
+      {0.6, 0.9999, 0, 1},
+      {0, 0, 0, {}},
       // either side of the tolerance of 1e-3 (relative)
       {1.2011, 2, 0.5, 0},    // 9.2e-4 apart
       {1.20121, 2, 0.5, {}},  // 1.007e-3 apart

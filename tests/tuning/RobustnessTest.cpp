@@ -134,8 +134,9 @@ TEST(Robustness, LoopsWithoutFiguresAreRefused) {
       // characteristic overflows, and no margin may be read from it.
       {"derivative past range", 1e-300, 1, 1, 1e300, 1, 1e300, {}},
   };
-  const char* why[] = {kUnstableLoop, kUnstableLoop, kUnstableLoop, "K is 0", "dead time too long for h",
-                       "figures out of range"};
+  const char* why[] = {
+      kUnstableLoop,         kUnstableLoop, kUnstableLoop, "K is 0", "dead time too long for h",
+      "figures out of range"};
   for (size_t i = 0; i < std::size(cases); ++i) {
     const LoopCase& c = cases[i];
     SCOPED_TRACE(c.what);

@@ -212,7 +212,7 @@ TEST(AnalyseStepTest, AClosedLoopStretchBeforeAManualStepIsNoDeadTime) {
   NoBoard board;
   StartEngine(*s, board, 5u);
   SetSimulation(*s, true, {1, 1, 0.2, 1.5});  // a dead time of 1.5 s, lags of 1 s and 0.2 s
-  SetK(*s, 0.5);  // a PI loop that settles with that dead time
+  SetK(*s, 0.5);                              // a PI loop that settles with that dead time
   SetTi(*s, 1.5);
   SetTd(*s, 0);
   SetSigma(*s, 0.05);
@@ -284,13 +284,15 @@ TEST_F(StopAndAnalyseTest, ARecordThatDisagreesWithTheStepOrHIsNamed) {
   StepModel m = StopAndAnalyse(*s, 0.3, 0.8, 1, '.');
   ASSERT_TRUE(m.ok);
   EXPECT_NEAR(m.k0, 2, 1e-3);
-  EXPECT_EQ(m.warning,
-            "the change of u in the record, 1 V, is not the step of 0.5 V; k0 is taken from the record's change");
+  EXPECT_EQ(
+      m.warning,
+      "the change of u in the record, 1 V, is not the step of 0.5 V; k0 is taken from the record's change");
   EXPECT_NE(StepFoundNote(m, '.').find(m.warning), std::string::npos);
   s->step = 1;
   s->h = 0.02;
   m = StopAndAnalyse(*s, 0.3, 0.8, 1, ',');
-  EXPECT_EQ(m.warning, "the record's spacing, 0,1 s, is not the h in force, 0,02 s; L counts c_h periods of h");
+  EXPECT_EQ(m.warning,
+            "the record's spacing, 0,1 s, is not the h in force, 0,02 s; L counts c_h periods of h");
   s->h = 0.1;
   EXPECT_EQ(StopAndAnalyse(*s, 0.3, 0.8, 1, '.').warning, "");
 }

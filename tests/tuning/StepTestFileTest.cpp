@@ -215,14 +215,15 @@ TEST_F(StepTestFileTest, WhatIsNotARecordIsRecognisedOrRefused) {
     const double t = 0.1 * i;
     log7 += log_line(t, 7);
     log10 += log_line(t, 10);
-    four += FormatReal(t, '.') + " " + FormatReal(t > 1 ? 2.0 : 0.0, '.') + " " + (t < 1 ? "0" : "1") + " 1\n";
+    four +=
+        FormatReal(t, '.') + " " + FormatReal(t > 1 ? 2.0 : 0.0, '.') + " " + (t < 1 ? "0" : "1") + " 1\n";
   }
   struct Case {
     const char* what;
     std::string text;
     StepTestLoad::Status status;
-    int32_t n;           // entries loaded; -1: the record as it was
-    std::string words;   // in the note when loaded, in the message when refused
+    int32_t n;          // entries loaded; -1: the record as it was
+    std::string words;  // in the note when loaded, in the message when refused
   } const cases[] = {
       {"a data log of 7 columns", log7, StepTestLoad::Status::Loaded, 80,
        "read as a data log of 7 columns: its t, y and u columns taken"},
@@ -231,9 +232,12 @@ TEST_F(StepTestFileTest, WhatIsNotARecordIsRecognisedOrRefused) {
       {"time running back", "0 0 0\n0.1 0 1\n0.2 0.1 1\n0.1 0.2 1\n", StepTestLoad::Status::NotARecord, -1,
        "not a step-test record: line 4: t = 0.1 after 0.2, where the times must run on by a steady spacing. "
        "A step-test record holds one entry a line, t y u, the times a steady spacing apart."},
-      {"times that jump", "0 0 0\n0 0 1\n0.1 0 1\n0.2 0.1 1\n5 0.3 1\n5.1 0.4 1\n", StepTestLoad::Status::NotARecord,
-       -1, "line 5: t = 5 after 0.2"},
-      {"a byte-order mark", "\xEF\xBB\xBF" "0.000 0 0\n0.000 0 1\n0.100 0.2 1\n", StepTestLoad::Status::Loaded, 3, ""},
+      {"times that jump", "0 0 0\n0 0 1\n0.1 0 1\n0.2 0.1 1\n5 0.3 1\n5.1 0.4 1\n",
+       StepTestLoad::Status::NotARecord, -1, "line 5: t = 5 after 0.2"},
+      {"a byte-order mark",
+       "\xEF\xBB\xBF"
+       "0.000 0 0\n0.000 0 1\n0.100 0.2 1\n",
+       StepTestLoad::Status::Loaded, 3, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -130,7 +130,6 @@ TEST(StepTestInTheLoop, RecordsUntilFullAndIdentifiesTheSimulatedProcess) {
   EXPECT_LT(s->T, 3);
 }
 
-
 // The second press of a double click comes before any tick has recorded the
 // first press's step: it is the same start, and the step goes in once. A
 // start after that tick starts over, from the u then in force.

@@ -173,8 +173,9 @@ TEST(TuningStepTest, ADoubleClickOnStartIsOneStep) {
   w.s().step = 0.25;
   w.Ticks(400);
   w.Click(w->StopTestButton);
-  EXPECT_TRUE(w->Memo1->toolTip().contains(
-      "the change of u in the record, 0.5 V, is not the step of 0.25 V; k0 is taken from the record's change"))
+  EXPECT_TRUE(
+      w->Memo1->toolTip().contains("the change of u in the record, 0.5 V, is not the step of 0.25 V; k0 is "
+                                   "taken from the record's change"))
       << w->Memo1->toolTip().toStdString();
 }
 
