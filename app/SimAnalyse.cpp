@@ -1,6 +1,7 @@
 #include "app/SimAnalyse.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "engine/SettingRules.h"
@@ -40,8 +41,9 @@ constexpr char kSep = '.';
 
 std::string AssumedLine(const ControllerState& s, const AnalyseFields& f) {
   const auto num = [](double v) { return FormatReal(v, kSep); };
-  return "assumed: h = " + num(s.h) + " s, N = " + num(s.N) + ", c_h = " + num(f.c_h) +
-         ", lev1 = " + num(f.lev1) + ", lev2 = " + num(f.lev2);
+  return "assumed: h = " + num(s.h) + (f.h_given ? " s (given)" : " s (the record's spacing)") +
+         ", N = " + num(s.N) + ", c_h = " + num(f.c_h) + ", lev1 = " + num(f.lev1) +
+         ", lev2 = " + num(f.lev2);
 }
 
 bool WantsAnalyse(const std::vector<std::string>& args) {
@@ -109,6 +111,7 @@ std::string ApplyAnalyseSetting(ControllerState& s, AnalyseFields& fields, const
     SetN(s, *v.value);  // the derivative filter of the predicted responses
   } else {
     SetH(s, *v.value);  // the sampling period in force, through its rule
+    fields.h_given = true;
   }
   return {};
 }
@@ -139,6 +142,18 @@ AnalyseOutcome RunAnalyse(const AnalyseOptions& options) {
     return r;
   }
   if (load.left_out) r.notes.push_back(where + kStepTestLeftOutMessage);
+  // The record's own spacing is the sampling period it was taken with.
+  const std::span<const StepTestSample> record(s->st_data.data(), static_cast<size_t>(std::max(s->st_n, 0)));
+  if (const double spacing = RecordSpacing(record); spacing > 0) {
+    if (!fields.h_given) {
+      SetH(*s, spacing);
+    } else if (std::abs(spacing - s->h) > 0.01 * s->h) {
+      r.exit_code = 2;
+      r.notes.push_back(where + "h=" + FormatReal(s->h, kSep) + " is not the record's spacing, " +
+                        FormatReal(spacing, kSep) + " s; leave h out to analyse with the spacing");
+      return r;
+    }
+  }
   if (s->st_n < 1) {
     // The window's "Must Start" speaks of its own buttons; a file has its own reason.
     r.exit_code = 1;
@@ -154,6 +169,7 @@ AnalyseOutcome RunAnalyse(const AnalyseOptions& options) {
     return r;
   }
   r.out += AssumedLine(*s, fields) + "\n";
+  if (!load.note.empty()) r.out += load.note + "\n";
   if (!found.empty()) r.out += found + "\n";
   for (const std::string& line : model.box.lines) r.out += line + "\n";
 

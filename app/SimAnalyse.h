@@ -33,6 +33,7 @@ Parsed<AnalyseOptions> ParseAnalyseArguments(const std::vector<std::string>& arg
 struct AnalyseFields {
   double lev1 = 0.3, lev2 = 0.8, c_h = 1;
   TuningFactors tuning;
+  bool h_given = false;  // h= on the command line; otherwise the record's spacing is h
 };
 
 // Applies one name=value; returns an empty text or the message for the user.
@@ -44,8 +45,9 @@ std::string ApplyAnalyseSettings(ControllerState& s, AnalyseFields& fields,
 // An empty step test file, or one without a whole entry.
 inline constexpr const char* kNoSamplesMessage = "the file holds no step-test samples";
 
-// "assumed: h = 0.1 s, N = 10, c_h = 1, lev1 = 0.3, lev2 = 0.8": what the
-// model and the predictions depend on beside the file.
+// "assumed: h = 0.1 s (the record's spacing), N = 10, c_h = 1, lev1 = 0.3,
+// lev2 = 0.8": what the model and the predictions depend on beside the file,
+// with where h came from ("given" for h=).
 std::string AssumedLine(const ControllerState& s, const AnalyseFields& f);
 
 struct AnalyseOutcome {

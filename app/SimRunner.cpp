@@ -1,6 +1,7 @@
 #include "app/SimRunner.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "engine/Board.h"
@@ -27,6 +28,8 @@ const char* const kSimUsage =
     "  integers quant N_pwm d_pwm AW_mode\n"
     "  flags    AW Integration Manual AutoRef PWM (0 or 1; Simulation is always on)\n"
     "  commands Reset=1 Calibrate=1\n"
+    "The settings of the command line, and of one --at tick, are one set: their order\n"
+    "does not matter. A setting without effect or not in force as given is named on stderr.\n"
     "Numbers on the command line use the point as decimal separator; the parameter\n"
     "file may use a point or a comma (as the desktop that saved it), not both.\n";
 
@@ -78,13 +81,64 @@ using IntRule = void (*)(ControllerState&, int32_t);
 struct RealName {
   const char* name;
   RealRule rule;
+  double ControllerState::*value;  // where the rule keeps it, to tell a capped value
 };
 const RealName kReals[] = {
-    {"K", SetK},       {"Ti", SetTi},   {"Td", SetTd},      {"N", SetN},     {"h", SetH},
-    {"To", SetTo},     {"k2", SetK2},   {"kr", SetKr},      {"Ty", SetTy},   {"Tu", SetTu},
-    {"km", SetKm},     {"T1", SetT1},   {"T2", SetT2},      {"tau", SetTau}, {"sigma", SetSigma},
-    {"load", SetLoad}, {"ref", SetRef}, {"u_man", SetUMan},
+    {"K", SetK, &ControllerState::K},
+    {"Ti", SetTi, &ControllerState::Ti},
+    {"Td", SetTd, &ControllerState::Td},
+    {"N", SetN, &ControllerState::N},
+    {"h", SetH, &ControllerState::h},
+    {"To", SetTo, &ControllerState::To},
+    {"k2", SetK2, &ControllerState::k2},
+    {"kr", SetKr, &ControllerState::kr},
+    {"Ty", SetTy, &ControllerState::Ty},
+    {"Tu", SetTu, &ControllerState::Tu},
+    {"km", SetKm, &ControllerState::km},
+    {"T1", SetT1, &ControllerState::T1},
+    {"T2", SetT2, &ControllerState::T2},
+    {"tau", SetTau, nullptr},
+    {"sigma", SetSigma, &ControllerState::sigma},
+    {"load", SetLoad, &ControllerState::load},
+    {"ref", SetRef, &ControllerState::ref},
+    {"u_man", SetUMan, &ControllerState::u_man},
 };
+
+// Within one set, the order in which settings take effect: the entries the
+// switches read, h (which the dead time and To depend on), the parameters,
+// the commands, the modes, and u_man last, as it acts only in manual mode.
+int Rank(const std::string& name) {
+  if (name == "ref_low" || name == "ref_high" || name == "ref_per" || name == "Tnum") return 0;
+  if (name == "h") return 1;
+  if (name == "Reset" || name == "Calibrate") return 3;
+  if (name == "AW" || name == "Integration" || name == "Manual" || name == "AutoRef" || name == "PWM" ||
+      name == "Simulation")
+    return 4;
+  if (name == "u_man") return 5;
+  return 2;
+}
+
+// What a setting left in force differs from what was asked: the words for
+// the operator, or an empty text.
+std::string CappedOrIneffective(const ControllerState& s, const SimSetting& setting) {
+  const std::string& name = setting.name;
+  if (name == "Tu") return "Tu has no effect in simulation: it filters the output to the board";
+  if (name == "u_man" && !s.Manual) return "u_man has no effect outside manual mode (Manual=1)";
+  const Parsed<double> asked = ParseReal(setting.value, kSep);
+  if (!asked) return {};
+  double used = *asked.value;
+  if (name == "tau") {
+    used = UsedDeadTime(s);
+  } else {
+    for (const RealName& r : kReals)
+      if (name == r.name && r.value) used = s.*r.value;
+  }
+  if (name == "quant") used = s.quant;
+  if (name == "d_pwm") used = s.d_pwm;
+  if (name == "N_pwm") used = s.N_pwm;
+  if (std::abs(used - *asked.value) <= 1e-12 * std::max(1.0, std::abs(*asked.value))) return {};
+  return name + "=" + setting.value + " is not used as given: " + FormatReal(used, kSep) + " is in force";
+}
 
 struct IntName {
   const char* name;
@@ -149,14 +203,15 @@ Parsed<SimOptions> ParseSimArguments(const std::vector<std::string>& args) {
 
 std::string ApplySimSetting(ControllerState& s, SimEntries& entries, const SimSetting& setting) {
   const std::string& name = setting.name;
+  // A message names the setting: a command line may hold many.
   auto real = [&]() {
     auto v = ParseReal(setting.value, kSep);
-    if (!v) v.message = ConversionMessage(setting.value, v.message);
+    if (!v) v.message = name + ": " + ConversionMessage(setting.value, v.message);
     return v;
   };
   auto integer = [&]() {
     auto v = ParseInteger(setting.value);
-    if (!v) v.message = ConversionMessage(setting.value, v.message);
+    if (!v) v.message = name + ": " + ConversionMessage(setting.value, v.message);
     return v;
   };
 
@@ -228,6 +283,21 @@ std::string ApplySimSetting(ControllerState& s, SimEntries& entries, const SimSe
   return {};
 }
 
+std::string ApplySimSettings(ControllerState& s, SimEntries& entries, const std::vector<SimSetting>& settings,
+                             const std::function<void(std::string_view)>& warn) {
+  std::vector<const SimSetting*> ordered;
+  for (const SimSetting& setting : settings) ordered.push_back(&setting);
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [](const SimSetting* a, const SimSetting* b) { return Rank(a->name) < Rank(b->name); });
+  for (const SimSetting* setting : ordered) {
+    if (std::string msg = ApplySimSetting(s, entries, *setting); !msg.empty()) return msg;
+    if (warn) {
+      if (std::string why = CappedOrIneffective(s, *setting); !why.empty()) warn(why);
+    }
+  }
+  return {};
+}
+
 std::string ApplySimParameterFile(ControllerState& s, SimEntries& entries, const std::string& path,
                                   bool* no_known_key) {
   // As in the window right after start-up, where the simulation box is off:
@@ -257,6 +327,14 @@ std::string ApplySimParameterFile(ControllerState& s, SimEntries& entries, const
 
 namespace {
 
+// The settings timed for the same tick, from next on; next moves past them.
+std::vector<SimSetting> TimedSet(const std::vector<SimOptions::Timed>& timed, size_t& next) {
+  std::vector<SimSetting> set;
+  const int64_t tick = timed[next].tick;
+  for (; next < timed.size() && timed[next].tick == tick; ++next) set.push_back(timed[next].setting);
+  return set;
+}
+
 class SinkHooks final : public TickHooks {
  public:
   explicit SinkHooks(const LogSink& sink) : sink_(sink) {}
@@ -285,15 +363,20 @@ std::string PrepareSimulation(ControllerState& s, Board& board, SimEntries& entr
       warn(options.params_file + " holds no parameter this program knows: is it the right file?");
     }
   }
-  for (const SimSetting& setting : options.settings) {
-    if (std::string msg = ApplySimSetting(s, entries, setting); !msg.empty()) return msg;
-  }
-  // Timed settings are checked before the run, so a typo does not cost a long run.
+  if (std::string msg = ApplySimSettings(s, entries, options.settings, warn); !msg.empty()) return msg;
+  // Timed settings are checked before the run, so a typo does not cost a long
+  // run, and their warnings come once, before it.
   {
     auto probe = std::make_unique<ControllerState>(s);
     SimEntries probe_entries = entries;
-    for (const SimOptions::Timed& t : options.timed) {
-      if (std::string msg = ApplySimSetting(*probe, probe_entries, t.setting); !msg.empty()) return msg;
+    for (size_t next = 0; next < options.timed.size();) {
+      const int64_t tick = options.timed[next].tick;
+      const std::vector<SimSetting> set = TimedSet(options.timed, next);
+      const auto warn_at = [&](std::string_view text) {
+        if (warn) warn("--at " + std::to_string(tick) + ": " + std::string(text));
+      };
+      if (std::string msg = ApplySimSettings(*probe, probe_entries, set, warn_at); !msg.empty())
+        return "--at " + std::to_string(tick) + ": " + msg;
     }
   }
   return {};
@@ -310,8 +393,8 @@ std::string RunSimulation(const SimOptions& options, const LogSink& sink,
   SinkHooks hooks(sink);
   size_t next = 0;
   for (int64_t k = 0; k < options.ticks && !hooks.stopped; ++k) {
-    for (; next < options.timed.size() && options.timed[next].tick <= k; ++next) {
-      ApplySimSetting(*s, entries, options.timed[next].setting);
+    if (next < options.timed.size() && options.timed[next].tick <= k) {
+      ApplySimSettings(*s, entries, TimedSet(options.timed, next));
     }
     SampleTick(*s, board, hooks);
   }

@@ -26,9 +26,9 @@ struct SimOptions {
   std::optional<uint32_t> seed;
   // Parameter file applied after start-up, before the settings; empty: none.
   std::string params_file;
-  std::vector<SimSetting> settings;  // applied after start-up, in order
+  std::vector<SimSetting> settings;  // applied after start-up, as one set (ApplySimSettings)
   struct Timed {
-    int64_t tick;  // applied just before this tick (0 = the first)
+    int64_t tick;  // applied just before this tick (0 = the first), with the others of this tick as one set
     SimSetting setting;
   };
   std::vector<Timed> timed;
@@ -45,8 +45,19 @@ struct SimEntries {
   double Tnum = 0;
 };
 
-// Applies one name=value; returns an empty text or the message for the user.
+// Applies one name=value; returns an empty text or the message for the user,
+// which names the setting.
 std::string ApplySimSetting(ControllerState& s, SimEntries& entries, const SimSetting& setting);
+
+// Applies the settings of one command line, or of one --at tick, as one set:
+// the same whatever their order (the entries the switches read first, then h,
+// the parameters, the commands, the modes, and u_man, which acts only in
+// manual mode, last; a name given twice keeps its last value). Stops at the
+// first that fails and returns its message. A setting without effect in
+// simulation (Tu, u_man outside manual mode) or one whose rule put another
+// value in force (a capped dead time, To below h) goes to warn, named.
+std::string ApplySimSettings(ControllerState& s, SimEntries& entries, const std::vector<SimSetting>& settings,
+                             const std::function<void(std::string_view)>& warn = {});
 
 // Loads a parameter file (a decimal point or a comma) as the window's
 // "Load Pars" does right after start-up, with simulation kept on whatever the

@@ -60,9 +60,13 @@ int main(int argc, char** argv) {
     return RunMode(pidlab::ParseAnalyseArguments(args), pidlab::kAnalyseUsage, &pidlab::RunAnalyse);
   }
   auto options = pidlab::ParseSimArguments(args);
+  // The message, and the usage line under it: the whole help would bury it.
   auto fail = [](const std::string& msg) {
+    const std::string_view usage(pidlab::kSimUsage);
     std::fputs(("pidlab-sim: " + msg + "\n").c_str(), stderr);
-    std::fputs(pidlab::kSimUsage, stderr);
+    std::fputs(
+        (std::string(usage.substr(0, usage.find('\n') + 1)) + "(pidlab-sim --help tells more)\n").c_str(),
+        stderr);
     return 2;
   };
   if (!options) return fail(options.message);

@@ -112,15 +112,14 @@ struct ControllerState {
   double sim_x1 = 0;  // output of the first lag
   double sim_y = 0;   // output of the second lag
   // The dead-time line, entry 0 the newest input. A tick must cost the same at
-  // any dead time, so the line never shifts: its first u_ring entries are a
-  // ring whose head moves back one place a tick, entry k (k < u_ring) being
-  // u_hist[(u_head + k) % u_ring]. The tick reads entries tau_d and tau_d + 1,
-  // so the ring spans tau_d + 2 (FitDeadTimeRing). Entries beyond it stay
-  // where they are, u_hist[k]: what the line held when the dead time was cut
-  // below them, read again when it grows.
+  // any dead time, so the line never shifts: it is a ring whose head moves
+  // back one place a tick, entry k being u_hist[(u_head + k) % u_ring], with
+  // u_ring the whole line. The tick reads entries tau_d and tau_d + 1. The
+  // whole line ages every tick, so a dead time that grows reads what the
+  // input really was that long ago.
   std::vector<double> u_hist = std::vector<double>(kDeadTimeLineStart, 0.0);
   int32_t u_head = 0;
-  int32_t u_ring = 2;
+  int32_t u_ring = kDeadTimeLineStart;
   uint32_t noise_seed = 1;  // state of the noise generator
 
   // --- Data log ------------------------------------------------------------------
@@ -129,6 +128,7 @@ struct ControllerState {
 
   // --- Step test and identification ---------------------------------------------
   bool st_running = false;
+  bool st_step_waiting = false;  // the start's step is applied, but no tick has recorded it yet
   int32_t st_n = 0;
   std::array<StepTestSample, kStepTestCapacity> st_data{};
   double step = 1.0;            // size of the step in u_man, V

@@ -1,6 +1,9 @@
 #pragma once
-// Measurement noise of the simulated process: the mean of 12 uniform draws,
-// close to normal, within +-sigma/2 and with a standard deviation near sigma/12.
+// Measurement noise of the simulated process: sigma times the mean of 12
+// uniform draws on 0..1, less 0.5. Nearly normal and centred on 0, never
+// beyond +-sigma/2, with a standard deviation of sigma/12 (the 12 draws'
+// 1/sqrt(12) over sqrt(12)): sigma is a level, not the standard deviation.
+// Stored files and seeded runs rely on this very sequence.
 
 #include <cstdint>
 

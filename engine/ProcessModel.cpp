@@ -24,12 +24,6 @@ double ExpDiff(double x, double Ta, double Tb) {
 // formulas above stay accurate right up to it.
 constexpr double kDoublePoleTolerance = 1e-8;
 
-// Entries of the dead-time line the tick reaches, tau_d + 2: SplitDeadTime
-// keeps the line that long, the bound only guards a tau_d written directly.
-size_t RingSpan(const ControllerState& s) {
-  return std::min(static_cast<size_t>(std::max(s.tau_d, 0)) + 2, s.u_hist.size());
-}
-
 }  // namespace
 
 void Discretise(ControllerState& s) {
@@ -73,33 +67,41 @@ double Quantise(double value, int32_t bits) {
 }
 
 void FitDeadTimeRing(ControllerState& s) {
-  const size_t span = RingSpan(s);
-  const size_t old_span = std::min(static_cast<size_t>(std::max(s.u_ring, 0)), s.u_hist.size());
+  const size_t size = s.u_hist.size();
+  const size_t old_span = std::min(static_cast<size_t>(std::max(s.u_ring, 0)), size);
   const size_t head = static_cast<size_t>(std::max(s.u_head, 0));
-  if (old_span == span && head < span) return;
-  // Entry k back at index k: the new span then starts as a ring with its head
-  // at 0, and the entries beyond it keep their values.
+  if (old_span == size && head < size) return;
+  // Entry k back at index k; the entries beyond a shorter ring are already
+  // there, so the whole line is then one ring with its head at 0.
   if (head < old_span) std::rotate(s.u_hist.begin(), s.u_hist.begin() + head, s.u_hist.begin() + old_span);
   s.u_head = 0;
-  s.u_ring = static_cast<int32_t>(span);
+  s.u_ring = static_cast<int32_t>(size);
+}
+
+void GrowDeadTimeLine(ControllerState& s, size_t entries) {
+  if (s.u_hist.size() >= entries) return;
+  FitDeadTimeRing(s);
+  // The line never held what the input was that far back: the oldest input it
+  // holds stands for it, so a constant input stays constant at the output.
+  const double oldest = s.u_hist.empty() ? 0.0 : s.u_hist.back();
+  s.u_hist.resize(entries, oldest);
+  s.u_ring = static_cast<int32_t>(entries);
 }
 
 double SimulateStep(ControllerState& s, double u_in) {
-  // SplitDeadTime keeps the ring fitted; this only catches a tau_d that was
-  // written directly (refitted once, then every tick is cheap again).
+  // Catches a line resized directly (refitted once, then every tick is cheap again).
   FitDeadTimeRing(s);
   const size_t span = static_cast<size_t>(s.u_ring);
-  const auto back = [span](size_t i) { return i == 0 ? span - 1 : i - 1; };
-  // Moving the head back one place ages every entry of the ring by one tick
-  // and makes the oldest place the newest. Entry k sits at (head + k) % span,
-  // so the two the tick reads, tau_d + 1 (the oldest) and tau_d, sit right
-  // behind the head.
-  const size_t head = back(static_cast<size_t>(s.u_head));
+  // Moving the head back one place ages every entry of the line by one tick
+  // and makes the oldest place the newest. Entry k sits at (head + k) % span.
+  const size_t head = s.u_head == 0 ? span - 1 : static_cast<size_t>(s.u_head) - 1;
   s.u_head = static_cast<int32_t>(head);
   s.u_hist[head] = u_in;
-  const size_t oldest = back(head);
-  const double ud1 = s.u_hist[oldest];
-  const double ud0 = s.u_hist[back(oldest)];
+  const auto entry = [head, span](size_t k) { return head + k < span ? head + k : head + k - span; };
+  // A tau_d written directly past the line reads its two oldest entries.
+  const size_t d = std::min(static_cast<size_t>(std::max(s.tau_d, 0)), span - 2);
+  const double ud0 = s.u_hist[entry(d)];
+  const double ud1 = s.u_hist[entry(d + 1)];
 
   const double x1_next = s.sim_e1 * s.sim_x1 + s.sim_g0x * ud0 + s.sim_g1x * ud1;
   const double y_next = s.sim_phi * s.sim_x1 + s.sim_e2 * s.sim_y + s.sim_g0y * ud0 + s.sim_g1y * ud1;

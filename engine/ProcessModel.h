@@ -3,6 +3,7 @@
 // per tick with the exact zero-order-hold discretisation, including a dead
 // time that need not be a whole number of samples.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/ControllerState.h"
@@ -19,11 +20,14 @@ void Discretise(ControllerState& s);
 // dead time.
 double SimulateStep(ControllerState& s, double u_in);
 
-// Makes the ring of the dead-time line span tau_d + 2 entries (fewer if the
-// line is shorter), keeping every entry of the line: costs one pass over the
-// old ring when the span changes, nothing otherwise. SplitDeadTime calls it,
-// so that the tick finds the ring fitted.
+// Makes the ring of the dead-time line span the whole line, keeping every
+// entry: costs one pass over the line when it was resized, nothing otherwise.
 void FitDeadTimeRing(ControllerState& s);
+
+// Lengthens the dead-time line to `entries`, keeping every entry where it is;
+// the new entries, older than any input the line holds, take the oldest.
+// SplitDeadTime calls it, never the tick.
+void GrowDeadTimeLine(ControllerState& s, size_t entries);
 
 // value cut down to whole steps of 1/q V, q = trunc(2^bits * 0.2) steps per
 // volt, truncating toward zero; bits < 1 leaves the value unchanged.

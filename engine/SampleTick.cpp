@@ -29,9 +29,15 @@ void Integrate(ControllerState& s, double e, double h, double Ti) {
     I += e * h;
   } else {
     switch (s.AW_mode) {
-      case 0:  // conditional integration: only when the error leads back into range
-        if (!s.sat || (s.u_reg + s.load) * e < 0) I += e * h;
+      case 0: {
+        // Conditional integration: while limited, only when the error's effect
+        // on the output, K e, points back into the range from the side the
+        // output is beyond. Judged on K e rather than e, a reverse-acting loop
+        // (K < 0) integrates its way back off a limit as a direct one does.
+        const double beyond = s.u_reg + s.load > kUMax ? 1 : -1;
+        if (!s.sat || s.K * e * beyond < 0) I += e * h;
         break;
+      }
       case 1:  // integration stops while limited
         if (!s.sat) I += e * h;
         break;

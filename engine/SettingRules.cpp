@@ -243,11 +243,8 @@ void SplitDeadTime(ControllerState& s) {
     s.tau_d = static_cast<int32_t>(samples);
     s.tau_frac = tau - s.tau_d * h;
   }
-  // The simulator reads entry tau_d + 1 of the line. Growing appends zeros
-  // beyond the ring, so the entries already there keep their indices.
-  const size_t needed = static_cast<size_t>(s.tau_d) + 2;
-  if (s.u_hist.size() < needed) s.u_hist.resize(needed, 0.0);
-  FitDeadTimeRing(s);
+  // The simulator reads entry tau_d + 1 of the line.
+  GrowDeadTimeLine(s, static_cast<size_t>(s.tau_d) + 2);
 }
 
 double UsedDeadTime(const ControllerState& s) {

@@ -81,8 +81,8 @@ ControllerEntries CurrentControllerEntries(const ControllerState& s);
 ProcessEntries CurrentProcessEntries(const ControllerState& s);
 
 // tau_d := trunc(tau/h + 0.001), tau_frac := tau - tau_d*h. Grows the dead-time
-// line when needed and fits its ring to tau_d; beyond kMaxDeadTimeSamples the
-// dead time is cut there (UsedDeadTime tells what is simulated).
+// line when needed (GrowDeadTimeLine); beyond kMaxDeadTimeSamples the dead
+// time is cut there (UsedDeadTime tells what is simulated).
 void SplitDeadTime(ControllerState& s);
 // Dead time the simulator actually applies: tau_d*h + tau_frac.
 double UsedDeadTime(const ControllerState& s);

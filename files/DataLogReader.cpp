@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "files/TextFile.h"
+
 namespace pidlab {
 namespace {
 
@@ -48,6 +50,7 @@ Parsed<DataLogColumns> ReadDataLog(std::string_view text, char decimal_sep) {
   if (text.size() > kDataLogMaxBytes) {
     return {std::nullopt, kDataLogTooLargeMessage};
   }
+  text = SkipByteOrderMark(text);
   DataLogColumns log;
   size_t line_no = 0;
   size_t pos = 0;

@@ -35,8 +35,9 @@ struct DataLogColumns {
 // a count other than 7 or 10, or one that differs from the lines before.
 std::string AppendDataLogLine(std::string_view line, DataLogColumns& into, char decimal_sep = '.');
 
-// The whole text. Refused: more than kDataLogMaxBytes, no line with numbers,
-// and every message of AppendDataLogLine prefixed with "line N: ".
+// The whole text, after a leading byte-order mark if any. Refused: more than
+// kDataLogMaxBytes, no line with numbers, and every message of
+// AppendDataLogLine prefixed with "line N: ".
 Parsed<DataLogColumns> ReadDataLog(std::string_view text, char decimal_sep = '.');
 
 }  // namespace pidlab

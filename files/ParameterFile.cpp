@@ -180,7 +180,7 @@ ParameterLoadResult ApplyParameterText(ControllerState& s, std::string_view text
     mixed.message = sep.message;
     return mixed;
   }
-  int known_keys = 0;
+  ParameterLoadResult result;
   TextTokens tokens(text);
   for (;;) {
     const std::optional<std::string_view> key = tokens.Next();
@@ -189,20 +189,21 @@ ParameterLoadResult ApplyParameterText(ControllerState& s, std::string_view text
     if (!value) break;  // a last key without a value
     const KeyRule* k = FindKey(*key);
     if (!k) continue;
-    ++known_keys;
+    ++result.known_keys;
     if (auto failed = ApplyPair(s, *k, *value, *sep.value)) {
-      failed->known_keys = known_keys;
-      return std::move(*failed);
+      failed->known_keys = result.known_keys;
+      result = std::move(*failed);
+      break;
     }
   }
+  // Also after a pair that failed: the values applied before it are in force,
+  // so the model and the dead time must follow them as after a whole load.
   HoldUsedValues(s);
   SplitDeadTime(s);
   Discretise(s);
   s.t = 0;
   s.t_plot = 0;
-  ParameterLoadResult loaded;
-  loaded.known_keys = known_keys;
-  return loaded;
+  return result;
 }
 
 SwitchesBefore SwitchesOf(const ControllerState& s) {

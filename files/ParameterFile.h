@@ -15,7 +15,9 @@
 //   AutoRefBox (this order) to Simulation, Manual, AutoRef and let the handlers
 //   of the boxes that change run; refEdit shows ref; SetRefBar.
 // The interval is taken from h also after a failed load: an "h" pair before the
-// failing one stays applied.
+// failing one stays applied. After NotANumber the pairs before the failing one
+// are in force, and the window goes on as after a whole load before it shows
+// the message, naming the key.
 
 #include <string>
 #include <string_view>
@@ -35,7 +37,8 @@ enum class ParameterLoadStatus {
   Loaded,           // every pair applied, dead time split, model discretised, t = t_plot = 0
   CannotOpen,       // missing, unreadable or not a file: the state is unchanged
   TooLarge,         // more than 1 MiB (kMaxTextFileBytes): refused unread, the state is unchanged
-  NotANumber,       // a value failed to convert: pairs before it stay applied, none after
+  NotANumber,       // a value failed to convert: pairs before it stay applied, none after, and
+                    // the steps after the last pair run on them as after a whole load
   MixedSeparators,  // decimal points and commas both: refused unread, the state is unchanged
 };
 
@@ -70,8 +73,10 @@ struct ParameterLoadResult {
 //              at the bounds of their rules, the values the loop actually uses
 // A key is applied every time it occurs; keys are case-sensitive and an unknown
 // key is skipped with its value; a last key without a value is ignored. Tokens
-// of any length are read whole. After the last pair: SplitDeadTime, Discretise,
-// t = 0 and t_plot = 0. Integral state, filters and the step test stay.
+// of any length are read whole; a leading byte-order mark is skipped. After
+// the last pair, or the pair that failed to convert: the bounds above,
+// SplitDeadTime, Discretise, t = 0 and t_plot = 0. Integral state, filters and
+// the step test stay.
 ParameterLoadResult LoadParameterFile(ControllerState& s, const std::string& path, char decimal_sep);
 
 // The same on a file's text already read: the pairs and the steps after the

@@ -42,6 +42,11 @@ TextFile ReadTextFile(const std::string& path, size_t max_bytes) {
   return r;
 }
 
+std::string_view SkipByteOrderMark(std::string_view text) {
+  constexpr std::string_view kMark = "\xEF\xBB\xBF";
+  return text.substr(0, kMark.size()) == kMark ? text.substr(kMark.size()) : text;
+}
+
 std::optional<std::string_view> TextTokens::Next() {
   while (pos_ < text_.size() && IsSpace(text_[pos_])) ++pos_;
   if (pos_ == text_.size()) return std::nullopt;

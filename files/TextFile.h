@@ -28,10 +28,15 @@ struct TextFile {
 // Opened for reading only, in binary: the text is handed on as it stands.
 TextFile ReadTextFile(const std::string& path, size_t max_bytes = kMaxTextFileBytes);
 
-// White-space separated tokens of a text, in order; line breaks carry no meaning.
+// The text after a leading UTF-8 byte-order mark, as editors on some desktops
+// write one; the text itself without one. Every reader of a file starts here.
+std::string_view SkipByteOrderMark(std::string_view text);
+
+// White-space separated tokens of a text, in order; line breaks carry no
+// meaning, and a leading byte-order mark is no part of the first token.
 class TextTokens {
  public:
-  explicit TextTokens(std::string_view text) : text_(text) {}
+  explicit TextTokens(std::string_view text) : text_(SkipByteOrderMark(text)) {}
   std::optional<std::string_view> Next();
 
  private:

@@ -1,5 +1,7 @@
 #include "tuning/StepAnalysis.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <optional>
@@ -10,6 +12,11 @@
 
 namespace pidlab {
 namespace {
+
+// A u that does not hold still after the step.
+StepBox UMovesRefusal() {
+  return AnalysisRefusal("u does", "not hold", "still:", "no model");
+}
 
 // Level of the 63 % time: 1 - 1/e to two digits.
 constexpr double kLevel63 = 0.63;
@@ -40,6 +47,12 @@ std::optional<size_t> Crossing(std::span<const StepTestSample> r, int sign, doub
   return std::nullopt;
 }
 
+// Two values of u that a record holding u still may show: equal, or apart by
+// the last digits of the 15 a file keeps.
+bool SameLevel(double a, double b) {
+  return std::abs(a - b) <= 1e-12 * std::max({1.0, std::abs(a), std::abs(b)});
+}
+
 bool LevelUsable(double lev) {
   return lev > 0 && lev < 1;
 }
@@ -54,6 +67,11 @@ StepModel AnalyseFromStep(std::span<const StepTestSample> record, int sign, doub
   if (sign == 0) return Refused(AnalysisRefusal("step is 0:", "no", "direction", "    "));
 
   const size_t n = record.size() - 1;
+  // One step and then a held u, or the response is not the step's alone (a
+  // running loop, or u changed again by hand).
+  for (size_t i = 2; i <= n; ++i) {
+    if (!SameLevel(record[i].u, record[1].u)) return Refused(UMovesRefusal());
+  }
   const double y_end = MeanY(record, n, n - 1, n - 2);
   const double y_0 = MeanY(record, 0, 1, 2);
   const double du = record[n].u - record[0].u;
@@ -96,21 +114,50 @@ StepModel AnalyseFromStep(std::span<const StepTestSample> record, int sign, doub
 }  // namespace
 
 size_t StepStart(std::span<const StepTestSample> record) {
-  for (size_t i = 1; i < record.size(); ++i) {
-    if (record[i].u != record[0].u) return i - 1;
-  }
-  return 0;
+  // The step begins the last stretch over which u holds still: a loop that
+  // ran before a manual step moves u with the noise, by more than the step at
+  // times, but never holds it.
+  size_t start = record.size();
+  while (start > 1 && SameLevel(record[start - 2].u, record.back().u)) --start;
+  return start >= 2 ? start - 2 : 0;
 }
 
 std::string StepFoundNote(const StepModel& m, char decimal_sep) {
-  if (m.first == 0) return {};
-  return "step found at t = " + FormatReal(m.t_step, decimal_sep) + " s; " + std::to_string(m.first) +
-         (m.first == 1 ? " sample" : " samples") + " before it ignored";
+  std::string note;
+  if (m.first != 0) {
+    note = "step found at t = " + FormatReal(m.t_step, decimal_sep) + " s; " + std::to_string(m.first) +
+           (m.first == 1 ? " sample" : " samples") + " before it ignored";
+  }
+  if (!m.warning.empty()) note += (note.empty() ? "" : "; ") + m.warning;
+  return note;
+}
+
+double RecordSpacing(std::span<const StepTestSample> record) {
+  if (record.size() < 3) return 0;
+  const double mean = (record.back().t - record[1].t) / static_cast<double>(record.size() - 2);
+  char text[40];
+  const std::to_chars_result end =
+      std::to_chars(text, text + sizeof text, mean, std::chars_format::general, 12);
+  double rounded = mean;
+  if (end.ec == std::errc()) std::from_chars(text, end.ptr, rounded);
+  return rounded;
 }
 
 StepModel AnalyseStepTest(std::span<const StepTestSample> record, int sign, double lev1, double lev2,
                           double c_h, double h) {
   const size_t first = StepStart(record);
+  // u moved before its last change, and holds still for fewer than the three
+  // entries a model needs after it: a loop that ran to the end, no step response.
+  if (first + 3 >= record.size() && first > 0) {
+    bool moved = false;
+    for (size_t i = 1; i <= first; ++i) moved = moved || !SameLevel(record[i].u, record[0].u);
+    if (moved) {
+      StepModel m = Refused(UMovesRefusal());
+      m.first = first;
+      m.t_step = record[first + 1].t;
+      return m;
+    }
+  }
   StepModel m = AnalyseFromStep(record.subspan(first), sign, lev1, lev2, c_h, h);
   m.first = first;
   if (first + 1 < record.size()) m.t_step = record[first + 1].t;
@@ -135,8 +182,26 @@ StepModel StopAndAnalyse(ControllerState& s, double lev1, double lev2, std::opti
   if (c_h && std::isfinite(*c_h)) s.c_h = *c_h;
   const int sign = s.step > 0 ? 1 : s.step < 0 ? -1 : 0;
   const size_t count = s.st_n < kStepTestCapacity ? static_cast<size_t>(s.st_n) : s.st_data.size();
-  StepModel m = AnalyseStepTest(std::span<const StepTestSample>(s.st_data.data(), count), sign, lev1, lev2,
-                                c_h.value_or(0), s.h);
+  const std::span<const StepTestSample> record(s.st_data.data(), count);
+  StepModel m = AnalyseStepTest(record, sign, lev1, lev2, c_h.value_or(0), s.h);
+  // k0 comes from the record's own change of u; a change other than the step
+  // (a record edited, or loaded from elsewhere) is worth a word, as the step's
+  // sign chose the direction of the level searches.
+  std::string warning;
+  if (m.ok && m.first + 1 < count) {
+    const double du = record[count - 1].u - record[m.first].u;
+    if (!SameLevel(du, s.step) && std::isfinite(s.step) && s.step != 0) {
+      warning = "the change of u in the record, " + FormatReal(du, decimal_sep) + " V, is not the step of " +
+                FormatReal(s.step, decimal_sep) + " V; k0 is taken from the record's change";
+    }
+  }
+  if (const double spacing = RecordSpacing(record);
+      m.ok && spacing > 0 && std::abs(spacing - s.h) > 0.01 * s.h) {
+    warning += (warning.empty() ? "" : "; ") + std::string("the record's spacing, ") +
+               FormatReal(spacing, decimal_sep) + " s, is not the h in force, " +
+               FormatReal(s.h, decimal_sep) + " s; L counts c_h periods of h";
+  }
+  m.warning = warning;
   if (!m.ok) return m;
   s.k0 = m.k0;
   s.T = m.T;

@@ -6,11 +6,14 @@
 
 namespace pidlab {
 
-void BeginStepTest(ControllerState& s) {
+bool BeginStepTest(ControllerState& s) {
+  if (s.st_running && s.st_step_waiting && s.st_n == 1) return false;
   s.st_running = true;
+  s.st_step_waiting = false;
   s.st_data[0] = StepTestSample{s.t, s.y_f, s.u};
   s.st_n = 1;
   if (!s.Manual) SetManual(s, true);
+  return true;
 }
 
 StepBox ApplyStep(ControllerState& s, double step) {
@@ -18,12 +21,13 @@ StepBox ApplyStep(ControllerState& s, double step) {
   if (std::isfinite(step) && std::isfinite(u_man)) {
     s.step = step;
     s.u_man = u_man;
+    s.st_step_waiting = s.st_running;
   }
   return ClickStopBox();
 }
 
 StepBox StartStepTest(ControllerState& s, double step) {
-  BeginStepTest(s);
+  if (!BeginStepTest(s)) return ClickStopBox();
   return ApplyStep(s, step);
 }
 
@@ -33,6 +37,7 @@ bool CaptureStepTestSample(ControllerState& s) {
   if (s.st_n >= kStepTestCapacity) return true;
   s.st_data[s.st_n] = StepTestSample{s.t, s.y_f, s.u};
   ++s.st_n;
+  s.st_step_waiting = false;
   return s.st_n >= kStepTestCapacity;
 }
 

@@ -12,7 +12,11 @@ namespace pidlab {
 // and manual mode is on. Manual mode is switched on through SetManual only if
 // it was off, so u_man takes the present u then and keeps its value otherwise;
 // the window ticks its Manual box without running the switch a second time.
-void BeginStepTest(ControllerState& s);
+// Returns false, changing nothing, for a start that comes before any tick has
+// recorded the previous start's step (the second press of a double click):
+// it is the same start, and its step must not be added again. A start after
+// that tick starts the test over.
+bool BeginStepTest(ControllerState& s);
 
 // The second part: stores the step and raises (or lowers) u_man by it; the new
 // value reaches the process at the next tick and is not limited here. A

@@ -66,7 +66,10 @@ constexpr Tooltip kTooltips[] = {
     // Simulated process
     {"SimuBox", "Simu: run the loop on the simulated process instead of the board."},
     {"SigmaButton", "Apply the noise level sigma (Enter in the field does the same)."},
-    {"SigmaEdit", "sigma: noise level of the simulated measurement, V (any value; 0 is no noise)."},
+    {"SigmaEdit",
+     "sigma: noise level of the simulated measurement, V (any value; 0 is no noise). Not a standard "
+     "deviation: the noise is the mean of 12 uniform draws, nearly normal, with a standard deviation of "
+     "sigma/12 and never beyond ±sigma/2 (sigma = 0.1: 0.0083 V, within about ±0.03 V in practice)."},
     {"quantButton", "Apply the A/D resolution quant (Enter in the field does the same)."},
     {"quantEdit",
      "quant: resolution of the simulated measurement in bits: 0 (none) or 3 to 24; other values are "

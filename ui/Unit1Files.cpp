@@ -1,6 +1,5 @@
 // Parameter file and data log.
 #include <QFileDialog>
-#include <QSignalBlocker>
 
 #include "engine/SettingRules.h"
 #include "files/DataLog.h"
@@ -55,20 +54,19 @@ void TForm1::LoadParButtonClick() {
   const ParameterLoadResult r = LoadParameterFile(s, name.toStdString(), decimal_sep_);
   // An "h" before a failing pair stays applied, so the interval follows h either way.
   Timer1->Start(s.h);
-  if (!r) {
-    // The pairs before the failing one are in force: their fields show them
-    // in black, and the boxes show the flags as they now are. The boxes'
-    // switch behaviour belongs to a whole load, so it does not run here.
-    RefreshChangedFields(before);
-    for (auto [box, on] :
-         {std::pair{SimuBox, s.Simulation}, {ManualBox, s.Manual}, {AutoRefBox, s.AutoRef}}) {
-      const QSignalBlocker quiet(box);
-      box->setChecked(on);
-    }
-    ShowMessage(QString::fromStdString(r.message));
+  if (!r && r.status != ParameterLoadStatus::NotANumber) {
+    ShowMessage(QString::fromStdString(r.message));  // the state is as it was
     return;
   }
-  RefreshParameterFields();
+  if (r) {
+    RefreshParameterFields();
+  } else {
+    // The pairs before the failing one are in force: their fields show them
+    // in black; the others keep their texts.
+    RefreshChangedFields(before);
+  }
+  // What depends on the applied values follows them, after a load that
+  // stopped part-way as after a whole one.
   ClearChart();
   ClearMissedTicks();
   RefPeriodEdit->setText(QString::number(s.ref_per));
@@ -79,6 +77,7 @@ void TForm1::LoadParButtonClick() {
   AutoRefBox->setChecked(s.AutoRef);
   SetFieldText(refEdit, Num(s.ref));
   SetRefBar();
+  if (!r) ShowMessage(QString::fromStdString(r.key + ": " + r.message));
 }
 
 void TForm1::StartLogButtonClick() {

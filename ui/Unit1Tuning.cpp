@@ -95,7 +95,11 @@ void TForm1::StartTestButtonClick() {
   // Ticking the box runs the Manual switch only when it was off (u_man takes
   // the present u); BeginStepTest then finds manual mode on and keeps u_man.
   ManualBox->setChecked(true);
-  BeginStepTest(s);
+  if (!BeginStepTest(s)) {
+    // The second press of a double click: the step is on its way already.
+    ShowStepBox(Memo1, ClickStopBox());
+    return;
+  }
   const auto step = ReadReal(stepEdit);
   if (!step) return;
   const StepBox box = ApplyStep(s, *step);
@@ -253,5 +257,6 @@ void TForm1::LoadStepTestButtonClick() {
     return;
   }
   StopTestButtonClick();
+  if (!r.note.empty()) Memo1->setToolTip(Memo1->toolTip() + "\n" + QString::fromStdString(r.note));
   if (r.left_out) ShowMessage(QString::fromUtf8(kStepTestLeftOutMessage));
 }

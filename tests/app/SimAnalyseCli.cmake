@@ -2,7 +2,8 @@
 # stdout with exit 0; a degenerate record's reason on stderr and a non-zero exit.
 set(record "${CMAKE_CURRENT_BINARY_DIR}/sim_analyse_record.txt")
 set(text "0 0 0 \n")
-# A step of 1 at t = 0 and a ramp of y from 0 to 1 between t = 19 s and 29 s.
+# A step of 1 at t = 0 and a ramp of y from 0 to 1 between t = 19 s and 29 s,
+# one entry a second: the record's spacing is the h of the analysis.
 foreach(i RANGE 1 60)
   math(EXPR t "${i} - 1")
   math(EXPR tenth "${i} - 20")
@@ -19,7 +20,7 @@ file(WRITE "${record}" "${text}")
 
 execute_process(COMMAND ${SIM} --analyse ${record} c_h=0
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT rc EQUAL 0 OR NOT out MATCHES "^assumed: h = 0.1 s, N = 10, c_h = 0, lev1 = 0.3, lev2 = 0.8\nk0=1\nL=[^\n]+\nT=[^\n]+\nT63=[^\n]+\nK=[^\n]+\nTi=[^\n]+\nTd=[^\n]+\n$")
+if(NOT rc EQUAL 0 OR NOT out MATCHES "^assumed: h = 1 s \\(the record's spacing\\), N = 10, c_h = 0, lev1 = 0.3, lev2 = 0.8\nk0=1\nL=[^\n]+\nT=[^\n]+\nT63=[^\n]+\nK=[^\n]+\nTi=[^\n]+\nTd=[^\n]+\n$")
   file(REMOVE "${record}")
   message(FATAL_ERROR "unexpected analysis (${rc}): ${err}\n${out}")
 endif()

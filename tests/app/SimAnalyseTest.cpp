@@ -56,9 +56,9 @@ TEST_F(SimAnalyseTest, PrintsTheBoxLinesAndTheProposal) {
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_TRUE(r.notes.empty());
   // What the model depends on beside the file, then the box lines.
-  EXPECT_EQ(
-      r.out.substr(0, r.out.find("K=")),
-      "assumed: h = 0.1 s, N = 10, c_h = 1, lev1 = 0.3, lev2 = 0.8\nk0=2\nL=1.055\nT=1.996\nT63=2.867\n");
+  EXPECT_EQ(r.out.substr(0, r.out.find("K=")),
+            "assumed: h = 0.1 s (the record's spacing), N = 10, c_h = 1, lev1 = 0.3, lev2 = "
+            "0.8\nk0=2\nL=1.055\nT=1.996\nT63=2.867\n");
   // The tuning rule, mode 0, c_K 0.4, sig 0.5, a_load 0, on k0 2, L 1.05489, T 1.99559.
   EXPECT_NEAR(Printed(r.out, "K"), 0.627061057, 1e-8);
   EXPECT_NEAR(Printed(r.out, "Ti"), 2.180961763, 1e-8);
@@ -66,7 +66,7 @@ TEST_F(SimAnalyseTest, PrintsTheBoxLinesAndTheProposal) {
 }
 
 TEST_F(SimAnalyseTest, RulesPrintTheTableWithRobustnessAndTheAssumptions) {
-  const AnalyseOutcome r = Run({"--analyse", record_, "--rules", "h=0.05", "N=8"});
+  const AnalyseOutcome r = Run({"--analyse", record_, "--rules", "h=0.1", "N=8"});
   EXPECT_EQ(r.exit_code, 0);
   const size_t table = r.out.find("\nrule ");
   ASSERT_NE(table, std::string::npos) << r.out;
@@ -80,17 +80,18 @@ TEST_F(SimAnalyseTest, RulesPrintTheTableWithRobustnessAndTheAssumptions) {
   EXPECT_EQ(std::count(r.out.begin() + static_cast<long>(rows_begin),
                        r.out.begin() + static_cast<long>(assumptions), '\n'),
             8);
-  EXPECT_NE(r.out.find("h = 0.05 s, N = 8;", assumptions), std::string::npos);
+  EXPECT_NE(r.out.find("h = 0.1 s, N = 8;", assumptions), std::string::npos);
   EXPECT_EQ(r.out.back(), '\n');
   EXPECT_EQ(r.out.find("nan"), std::string::npos);
 }
 
 TEST_F(SimAnalyseTest, SettingsReachTheAnalysisAndTheRule) {
   const AnalyseOutcome base = Run({"--analyse", record_});
-  const AnalyseOutcome other_h = Run({"--analyse", record_, "h=0.3", "c_h=2"});
-  EXPECT_NE(other_h.out.find("\nL=1.555\n"), std::string::npos) << other_h.out;  // + 2 * 0.3 - 0.1
-  EXPECT_EQ(other_h.out.rfind("assumed: h = 0.3 s, N = 10, c_h = 2, lev1 = 0.3, lev2 = 0.8\n", 0), 0u)
-      << other_h.out;
+  const AnalyseOutcome other_c_h = Run({"--analyse", record_, "h=0.1", "c_h=2"});
+  EXPECT_NE(other_c_h.out.find("\nL=1.155\n"), std::string::npos) << other_c_h.out;  // + (2 - 1) * 0.1
+  EXPECT_EQ(other_c_h.out.rfind("assumed: h = 0.1 s (given), N = 10, c_h = 2, lev1 = 0.3, lev2 = 0.8\n", 0),
+            0u)
+      << other_c_h.out;
 
   const AnalyseOutcome auto_a = Run({"auto_a_load=1", "--analyse", record_});
   EXPECT_NEAR(Printed(auto_a.out, "Ti"), 2.035771665, 1e-8);
@@ -136,7 +137,8 @@ TEST_F(SimAnalyseTest, DegenerateRecordsAndFilesFailClearly) {
        {"--analyse", record_, "c_K=0"},
        1,
        "Loop gain is 0: check c_K",
-       "assumed: h = 0.1 s, N = 10, c_h = 1, lev1 = 0.3, lev2 = 0.8\nk0=2\nL=1.055\nT=1.996\nT63=2.867\n"},
+       "assumed: h = 0.1 s (the record's spacing), N = 10, c_h = 1, lev1 = 0.3, lev2 = "
+       "0.8\nk0=2\nL=1.055\nT=1.996\nT63=2.867\n"},
       {"missing file", {"--analyse", scratch_.Path("none.txt")}, 2, "The file could not be opened", ""},
       {"bad number",
        {"--analyse", Write("bad.txt", "0 0 0\n1 x 1\n")},
@@ -153,6 +155,22 @@ TEST_F(SimAnalyseTest, DegenerateRecordsAndFilesFailClearly) {
        1,
        "Too few entries: 3 needed (step found at t = 0.3 s; 2 samples before it ignored)",
        ""},
+      {"h= that is not the record's spacing",
+       {"--analyse", record_, "h=0.3"},
+       2,
+       "h=0.3 is not the record's spacing, 0.1 s; leave h out to analyse with the spacing",
+       ""},
+      {"times that run back",
+       {"--analyse", Write("back.txt", "0 0 0\n0.1 0 1\n0.2 0.1 1\n0.1 0.2 1\n")},
+       2,
+       "not a step-test record: line 4: t = 0.1 after 0.2, where the times must run on by a steady spacing. "
+       "A step-test record holds one entry a line, t y u, the times a steady spacing apart.",
+       ""},
+      {"a running loop to the end",
+       {"--analyse", Write("loop.txt", "0 0 0.5\n0.1 0 0.7\n0.2 0.1 0.6\n0.3 0.2 0.9\n0.4 0.3 0.8\n")},
+       1,
+       "u does not hold still: no model (step found at t = 0.4 s; 3 samples before it ignored)",
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -163,6 +181,35 @@ TEST_F(SimAnalyseTest, DegenerateRecordsAndFilesFailClearly) {
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.out.find("nan"), std::string::npos);
   }
+}
+
+// A record's own spacing is its h: the figures are those of the analysis with
+// that h given, and the assumed line says where h came from. A data log is
+// analysed by its t, y and u columns, and the output says so.
+TEST_F(SimAnalyseTest, TheRecordsSpacingIsItsHAndADataLogIsReadByItsColumns) {
+  // Gain 2, time constant 2 s, dead time 1 s, sampled at 0.02 s after a step of 1 at t = 0.
+  std::string fine = "0 0 0 \n", log;
+  for (int i = 1; i < 2000; ++i) {
+    const double t = 0.02 * (i - 1);
+    const double y = t <= 1 ? 0 : 2 * (1 - std::exp(-(t - 1) / 2));
+    fine += FormatReal(t, '.') + " " + FormatReal(y, '.') + " 1 \n";
+    log += FormatReal(t, '.') + " " + FormatReal(y, '.') + (i == 1 ? " 0" : " 1") + " 0 1 0 0\n";
+  }
+  const std::string path = Write("fine.txt", fine);
+  const AnalyseOutcome own = Run({"--analyse", path});
+  const AnalyseOutcome given = Run({"--analyse", path, "h=0.02"});
+  EXPECT_EQ(own.exit_code, 0);
+  EXPECT_EQ(own.out.rfind("assumed: h = 0.02 s (the record's spacing), ", 0), 0u) << own.out;
+  EXPECT_EQ(given.out.rfind("assumed: h = 0.02 s (given), ", 0), 0u) << given.out;
+  EXPECT_EQ(Printed(own.out, "K"), Printed(given.out, "K"));
+  EXPECT_EQ(Printed(own.out, "L"), Printed(given.out, "L"));
+
+  const AnalyseOutcome from_log = Run({"--analyse", Write("log.txt", log)});
+  EXPECT_EQ(from_log.exit_code, 0) << (from_log.notes.empty() ? "" : from_log.notes[0]);
+  EXPECT_NE(from_log.out.find("\nread as a data log of 7 columns: its t, y and u columns taken\n"),
+            std::string::npos)
+      << from_log.out;
+  EXPECT_NEAR(Printed(from_log.out, "k0"), 2, 0.01);
 }
 
 TEST_F(SimAnalyseTest, LongFilesAreAnalysedWithANote) {

@@ -32,7 +32,7 @@ if(rc EQUAL 0 OR NOT err MATCHES "unknown setting 'tua'" OR NOT out STREQUAL "")
 endif()
 
 execute_process(COMMAND ${SIM} K=abc RESULT_VARIABLE rc ERROR_VARIABLE err)
-if(rc EQUAL 0 OR NOT err MATCHES "'abc' is not a valid floating point value")
+if(rc EQUAL 0 OR NOT err MATCHES "K: 'abc' is not a valid floating point value" OR err MATCHES "Settings, by field name")
   message(FATAL_ERROR "a bad value must fail clearly: rc ${rc}, stderr: ${err}")
 endif()
 

@@ -78,15 +78,15 @@ TEST(SimSettings, BadNamesAndValuesAreReported) {
     std::string message;
   } const cases[] = {
       {{"Kp", "1"}, "unknown setting 'Kp'"},
-      {{"K", "abc"}, "'abc' is not a valid floating point value"},
-      {{"K", "1,5"}, "'1,5' is not a valid floating point value"},
-      {{"quant", "8.5"}, "'8.5' is not a valid integer value"},
-      {{"Manual", "yes"}, "'yes' is not a valid integer value"},
+      {{"K", "abc"}, "K: 'abc' is not a valid floating point value"},
+      {{"K", "1,5"}, "K: '1,5' is not a valid floating point value"},
+      {{"quant", "8.5"}, "quant: '8.5' is not a valid integer value"},
+      {{"Manual", "yes"}, "Manual: 'yes' is not a valid integer value"},
       {{"Simulation", "0"}, "Simulation is always on in pidlab-sim"},
       {{"AW_mode", "3"}, "AW_mode must be 0 to 2"},
       {{"AW_mode", "-1"}, "AW_mode must be 0 to 2"},
       {{"K", std::string(300, '7') + "x"},
-       "'" + std::string(256, '7') + "...' is not a valid floating point value"},
+       "K: '" + std::string(256, '7') + "...' is not a valid floating point value"},
   };
   for (const Case& c : cases) {
     ControllerState s;
@@ -100,7 +100,59 @@ TEST(SimSettings, BadNamesAndValuesAreReported) {
                             ADD_FAILURE() << "nothing may run";
                             return false;
                           }),
-            "unknown setting 'tua'");
+            "--at 10: unknown setting 'tua'");
+}
+
+// The settings of one command line, and of one --at, are one set: the same
+// run whatever their order, the modes switched after the values they read,
+// and a setting that does nothing or was capped named on the warning channel.
+TEST(SimSettings, OneSetWhateverTheOrder) {
+  const auto run = [](std::vector<std::string> args, std::vector<std::string>* warnings = nullptr) {
+    auto options = ParseSimArguments(args);
+    EXPECT_TRUE(options) << options.message;
+    std::vector<std::string> lines;
+    EXPECT_EQ(RunSimulation(
+                  *options.value,
+                  [&](std::string_view l) {
+                    lines.emplace_back(l);
+                    return true;
+                  },
+                  [&](std::string_view w) {
+                    if (warnings) warnings->emplace_back(w);
+                  }),
+              "");
+    return lines;
+  };
+  const std::vector<std::string> orders[][2] = {
+      {{"AutoRef=1", "ref_per=40", "ref_high=4"}, {"ref_high=4", "ref_per=40", "AutoRef=1"}},
+      {{"u_man=3", "Manual=1"}, {"Manual=1", "u_man=3"}},
+      {{"tau=3", "h=0.05", "To=0.01"}, {"To=0.01", "h=0.05", "tau=3"}},
+  };
+  for (const auto& pair : orders) {
+    std::vector<std::string> a = {"--ticks", "900", "--seed", "4"}, b = a;
+    a.insert(a.end(), pair[0].begin(), pair[0].end());
+    b.insert(b.end(), pair[1].begin(), pair[1].end());
+    EXPECT_EQ(run(a), run(b)) << pair[0][0];
+    // And as one --at.
+    std::vector<std::string> at_a = {"--ticks", "900", "--seed", "4"}, at_b = at_a;
+    for (const std::string& x : pair[0]) at_a.insert(at_a.end(), {"--at", "5", x});
+    for (const std::string& x : pair[1]) at_b.insert(at_b.end(), {"--at", "5", x});
+    EXPECT_EQ(run(at_a), run(at_b)) << pair[0][0];
+  }
+  // What the orders above mean: a wave of 40 s up to 4 V, and u held at 3 V.
+  const auto wave = run({"--ticks", "900", "--seed", "4", "AutoRef=1", "ref_per=40", "ref_high=4"});
+  EXPECT_EQ(Fields(wave[250])[4], 4);  // t = 25 s: the high half of a 40 s period
+  EXPECT_EQ(Fields(wave[450])[4], 1);  // t = 45 s: low again
+  EXPECT_EQ(Fields(run({"--ticks", "3", "u_man=3", "Manual=1"})[2])[2], 3);
+
+  std::vector<std::string> warnings;
+  run({"--ticks", "2", "h=0.01", "tau=1500", "Tu=5", "To=0.001", "--at", "1", "u_man=2"}, &warnings);
+  EXPECT_EQ(warnings, (std::vector<std::string>{
+                          "tau=1500 is not used as given: 1000 is in force",
+                          "Tu has no effect in simulation: it filters the output to the board",
+                          "To=0.001 is not used as given: 0.01 is in force",
+                          "--at 1: u_man has no effect outside manual mode (Manual=1)",
+                      }));
 }
 
 TEST(SimSettings, GoThroughTheSettingRules) {
@@ -274,11 +326,12 @@ TEST_F(SimParams, LinesAreTheWindowsLogByteForByte) {
 }
 
 // Long runs that change the dead time while the loop runs: past the line's
-// start length, cut and grown again over the inputs the cut left in place,
-// h changed under a fixed tau, and the longest line loaded from a file. Each
-// must print what it printed while the line still shifted every tick: the
-// line count and FNV-1a hash of the output are from that build.
-TEST_F(SimParams, DeadTimeChangesPrintWhatTheShiftingLinePrinted) {
+// start length, cut and grown again, h changed under a fixed tau, and the
+// longest line loaded from a file. The line count and FNV-1a hash of the
+// output are pinned from the line that ages as a whole (a dead time that
+// grows reads the inputs of that long ago); until the first lengthening they
+// printed what the line that shifted only its reach printed.
+TEST_F(SimParams, DeadTimeChangesPrintThePinnedLines) {
   const std::string file = Write(
       "K 0.1\nTi 30\nTd 0\nh 0.001\ntau 250\nsigma 0.1\nref_low 0.5\nref_high 2\nref_per 7\nAutoRef 1\n");
   struct Case {
@@ -291,16 +344,16 @@ TEST_F(SimParams, DeadTimeChangesPrintWhatTheShiftingLinePrinted) {
        "--ticks 40000 --seed 3 h=0.01 K=0.3 Ti=15 Td=0 sigma=0.02 AutoRef=1 ref_low=1 ref_high=2 ref_per=40 "
        "tau=0.37 --at 4000 tau=2.55 --at 9000 tau=0.04 --at 10000 tau=130.005 --at 24000 tau=1.234 "
        "--at 26000 tau=0 --at 28000 tau=60.5 --at 35000 tau=0.015",
-       40000, 0xf4ce34cc22e0c133},
+       40000, 0x29c02980982b5c8e},
       {"h changed under tau = 0.8 s, then tau",
        "--ticks 60000 --seed 11 h=0.01 tau=0.8 K=0.8 Ti=3 Td=0.2 sigma=0.05 AutoRef=1 ref_per=10 "
        "--at 8000 h=0.002 --at 16000 h=0.05 --at 20000 h=0.0004 --at 35000 h=0.013 --at 42000 tau=3.3 "
        "--at 47000 h=0.001 --at 55000 h=0.1",
-       60000, 0x9da4087708751d96},
+       60000, 0x82a6486a33015da2},
       {"the longest line from a parameter file, cut back and reached again",
        "--ticks 120000 --seed 5 --params FILE --at 101000 tau=0.25 --at 104000 tau=300 --at 110000 h=0.004 "
        "--at 115000 tau=7.77",
-       120000, 0x88b7e319435155dd},
+       120000, 0x9cbc96713ba41221},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args;

@@ -1,10 +1,13 @@
-// The dead-time line as a ring, against the line it replaced, which shifted
-// its entries one place every tick: through any change of tau and h while the
-// loop runs, every tick must read the very same two delayed inputs.
+// The dead-time line as a ring, against a line that shifts every entry one
+// place every tick: through any change of tau and h while the loop runs,
+// every tick must read the very same two delayed inputs. Against the line
+// before it, which shifted only the entries the dead time reached, as long as
+// the dead time never grows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <random>
 #include <string>
@@ -45,6 +48,27 @@ class ShiftingLine {
   std::vector<double> line_ = std::vector<double>(kDeadTimeLineStart, 0.0);
 };
 
+// The line as the process sees it: every entry ages every tick, and entries
+// added for a longer dead time take the oldest input the line holds.
+class AgingLine {
+ public:
+  void Grow(int32_t tau_d) {
+    const size_t needed = static_cast<size_t>(tau_d) + 2;
+    while (line_.size() < needed) line_.push_back(line_.back());
+  }
+  void Clear() { std::fill(line_.begin(), line_.end(), 0.0); }
+  ShiftingLine::Delayed Tick(int32_t tau_d, double u) {
+    line_.pop_back();
+    line_.push_front(u);
+    const size_t d = std::min(static_cast<size_t>(std::max(tau_d, 0)), line_.size() - 2);
+    return {line_[d], line_[d + 1]};
+  }
+  size_t Size() const { return line_.size(); }
+
+ private:
+  std::deque<double> line_ = std::deque<double>(kDeadTimeLineStart, 0.0);
+};
+
 // Coefficients under which the next states are the two delayed inputs that
 // the tick read, exactly: sim_x1 = ud0, sim_y = ud1.
 void ShowDelayedInputs(ControllerState& s) {
@@ -59,15 +83,17 @@ struct Case {
   const char* what;
   uint32_t seed;
   int changes;
-  int max_gap;      // ticks between two changes, 0 to this
-  int max_samples;  // dead times drawn up to this many samples
-  int must_reach;   // the longest dead time ticked must be at least this
+  int max_gap;                // ticks between two changes, 0 to this
+  int max_samples;            // dead times drawn up to this many samples
+  int must_reach;             // the longest dead time ticked must be at least this
+  bool only_shorter = false;  // start at max_samples and draw no change that lengthens the dead time
 };
 
 // Ticks with random inputs between random changes of the dead time, and
 // compares each tick's delayed inputs with the oracle's; stops at the first
 // that differs.
-void RunAgainstTheShiftingLine(const Case& c) {
+template <class Oracle>
+void RunAgainst(const Case& c) {
   const double h_choices[] = {0.0004, 0.001, 0.002, 0.005, 0.01, 0.037, 0.1, 0.25};
   std::mt19937 rng(c.seed);
   auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n)(rng); };
@@ -76,7 +102,11 @@ void RunAgainstTheShiftingLine(const Case& c) {
   auto draw_tau = [&](double h) { return (below(c.max_samples) + (below(1) ? unit(rng) : 0)) * RuleH(h); };
 
   auto s = std::make_unique<ControllerState>();
-  ShiftingLine oracle;
+  Oracle oracle;
+  if (c.only_shorter) {
+    SetTau(*s, c.max_samples * RuleH(s->h));
+    oracle.Grow(s->tau_d);
+  }
   std::string last = "start";
   int64_t tick = 0;
   int32_t longest = 0;
@@ -94,8 +124,12 @@ void RunAgainstTheShiftingLine(const Case& c) {
       }
     }
     const double h = h_choices[below(std::size(h_choices) - 1)];
+    const int32_t tau_d_before = s->tau_d;
+    const double h_before = s->h, tau_before = s->tau;
     bool split = true;  // through SplitDeadTime, which grows the line
-    switch (below(4)) {
+    const int what = below(4);
+    if (c.only_shorter && what == 4) continue;
+    switch (what) {
       case 0:
         SetTau(*s, draw_tau(s->h));
         last = "tau " + std::to_string(s->tau);
@@ -127,20 +161,36 @@ void RunAgainstTheShiftingLine(const Case& c) {
         last = "tau_d written";
         break;
     }
+    if (c.only_shorter && s->tau_d > tau_d_before) {
+      // Undone: the change would lengthen the dead time.
+      s->h = h_before;
+      s->tau = tau_before;
+      SplitDeadTime(*s);
+      Discretise(*s);
+      ASSERT_EQ(s->tau_d, tau_d_before);
+      continue;
+    }
     if (split) oracle.Grow(s->tau_d);
     last += " (tau_d " + std::to_string(s->tau_d) + ")";
   }
   EXPECT_GE(longest, c.must_reach) << c.what << ": the draws fell short of the case";
 }
 
-TEST(DeadTimeLine, ReadsWhatTheShiftingLineReadThroughChangesOfTauAndH) {
+TEST(DeadTimeLine, ReadsWhatTheInputWasThroughChangesOfTauAndH) {
   const Case cases[] = {
       {"a few samples, changed every few ticks", 1, 600, 4, 6, 6},
       {"up to 300 samples, the ring wrapped many times between changes", 2, 80, 1500, 300, 250},
       {"past the start length of the line and cut back", 3, 12, 3000, 14000, kDeadTimeLineStart},
       {"at and beyond the longest line", 4, 8, 40, 3 * kMaxDeadTimeSamples, kMaxDeadTimeSamples},
   };
-  for (const Case& c : cases) RunAgainstTheShiftingLine(c);
+  for (const Case& c : cases) RunAgainst<AgingLine>(c);
+}
+
+// Only the lengthening of the dead time reads differently from the line
+// before the ring: a change that shortens it or keeps it reads the same.
+TEST(DeadTimeLine, ReadsWhatTheLineBeforeReadWhileTheDeadTimeNeverGrows) {
+  Case c{"from a long dead time, shortened step by step", 5, 400, 300, 9000, 0, true};
+  RunAgainst<ShiftingLine>(c);
 }
 
 }  // namespace

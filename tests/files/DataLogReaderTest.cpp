@@ -48,6 +48,12 @@ TEST(DataLogReader, LineEndsBlankLinesAndTabsAreAccepted) {
   ASSERT_TRUE(log) << log.message;
   EXPECT_EQ(log.value->size(), 2u);
   EXPECT_EQ(log.value->t[1], 0.1);
+  // A log passed through an editor that begins it with a byte-order mark.
+  const Parsed<DataLogColumns> marked = ReadDataLog(
+      "\xEF\xBB\xBF"
+      "0.5 1 2 3 4 5 6\n");
+  ASSERT_TRUE(marked) << marked.message;
+  EXPECT_EQ(marked.value->t[0], 0.5);
 }
 
 TEST(DataLogReader, BadTextIsRefusedWithItsLine) {

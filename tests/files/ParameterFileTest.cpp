@@ -14,7 +14,9 @@
 #include <memory>
 #include <string>
 
+#include "engine/EngineStartup.h"
 #include "engine/ProcessModel.h"
+#include "engine/SampleTick.h"
 #include "engine/SettingRules.h"
 #include "files/FileMessages.h"
 #include "files/ParameterFile.h"
@@ -306,9 +308,39 @@ TEST_F(ParameterFile, AConversionFailureStopsTheLoadThere) {
     EXPECT_EQ(res.message, c.message);
     EXPECT_EQ(r->K, 3);   // applied before the failure
     EXPECT_EQ(r->Ti, 2);  // not reached
-    EXPECT_EQ(r->t, 9);   // the steps after the last pair do not run
-    EXPECT_EQ(r->tau_d, 0);
+    // What was applied is in force: the steps after the last pair ran on it.
+    EXPECT_EQ(r->t, 0);
+    EXPECT_EQ(r->tau_d, 2);
   }
+}
+
+// Editors on some desktops begin a file with a byte-order mark: it is no part
+// of the first key.
+TEST_F(ParameterFile, ALeadingByteOrderMarkIsSkipped) {
+  auto r = std::make_unique<ControllerState>();
+  const ParameterLoadResult res = LoadParameterFile(*r, Write("\xEF\xBB\xBFK 3\nTi 5\n"), '.');
+  ASSERT_TRUE(res) << res.message;
+  EXPECT_EQ(res.known_keys, 2);
+  EXPECT_EQ(r->K, 3);
+  EXPECT_EQ(r->Ti, 5);
+}
+
+// A load that stops part-way leaves the simulated process on the values it
+// applied, as a whole load would: the loop in manual mode settles at the new
+// km times u, not the old km's.
+TEST_F(ParameterFile, APartialLoadPutsTheProcessOnTheValuesItApplied) {
+  auto r = std::make_unique<ControllerState>();
+  NoBoard board;
+  StartEngine(*r, board, 1u);
+  SetSimulation(*r, true, CurrentProcessEntries(*r));
+  SetManual(*r, true);
+  SetUMan(*r, 1);
+  const ParameterLoadResult res = LoadParameterFile(*r, Write("h 0.02\nkm 3\nT1 0.5\nsigma abc\n"), '.');
+  ASSERT_EQ(res.status, ParameterLoadStatus::NotANumber);
+  ASSERT_EQ(res.key, "sigma");
+  for (int i = 0; i < 2000; ++i) SampleTick(*r, board);  // 40 s at the loaded h
+  EXPECT_NEAR(r->y_f, 3, 1e-6);
+  EXPECT_NEAR(r->t, 40, 1e-6);
 }
 
 TEST_F(ParameterFile, CountsThePairsWithAKnownKey) {

@@ -52,11 +52,11 @@ inline bool ShowsNoNonFinite(std::string_view text) {
   return true;
 }
 
-// The dead-time line as far as the dead time reaches (the rest stays zero).
-// A tick only writes its newest entry, so checking it once after a run is enough.
+// The whole dead-time line: every entry ages and may be read once the dead
+// time grows. A tick only writes its newest entry, so checking the line once
+// after a run is enough.
 inline void CheckDeadTimeLine(const ControllerState& s) {
-  const size_t reach = std::min(s.u_hist.size(), static_cast<size_t>(std::max(s.tau_d, 0)) + 2);
-  for (size_t i = 0; i < reach; ++i) FUZZ_CHECK(std::isfinite(s.u_hist[i]));
+  for (const double v : s.u_hist) FUZZ_CHECK(std::isfinite(v));
 }
 
 // Every real the setting rules, the load and the tick write, and the newest

@@ -60,6 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(load.message.rfind("line ", 0) == 0);
     return 0;
   }
+  if (load.status == StepTestLoad::Status::NotARecord) {
+    // Refused whole: the record is as it was.
+    FUZZ_CHECK(load.message.rfind("not a step-test record: ", 0) == 0);
+    FUZZ_CHECK(s->st_n == 0);
+    return 0;
+  }
   if (load.status != StepTestLoad::Status::Loaded) {
     FUZZ_CHECK(load.status == StepTestLoad::Status::Failed);
     FUZZ_CHECK(load.message.size() > 2 && load.message[0] == '\'');

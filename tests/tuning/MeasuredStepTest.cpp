@@ -23,7 +23,11 @@ TEST(MeasuredStep, RuleInForceWithinTheFieldsRounding) {
       {1.2, 2, 0, {}},      // Td dropped: another controller
       {1.3, 2, 0.5, {}},    // K changed by hand
       {0.6, 1.0003, 0, 2},  // the nearer of two close rows
-      {0.6, 0.9999, 0, 1}, {0, 0, 0, {}},
+      {0.6, 0.9999, 0, 1},
+      {0, 0, 0, {}},
+      // either side of the tolerance of 1e-3 (relative)
+      {1.2011, 2, 0.5, 0},    // 9.2e-4 apart
+      {1.20121, 2, 0.5, {}},  // 1.007e-3 apart
   };
   for (const Case& c : cases) {
     EXPECT_EQ(RuleInForce(rules, c.K, c.Ti, c.Td), c.row) << c.K << " " << c.Ti << " " << c.Td;
@@ -80,6 +84,34 @@ TEST(MeasuredStep, AStepUnderTheRuleIsRecordedPerUnitUntilThePhaseEnds) {
   ASSERT_EQ(d->y.size(), c->y.size());
   for (size_t i = 0; i < d->y.size(); ++i) EXPECT_NEAR(d->y[i], c->y[i], 1e-12);
   EXPECT_NEAR(d->iae_per_unit, c->iae_per_unit, 1e-12);
+}
+
+// A record is complete once its last sample reaches the end of the phase,
+// counted from the step; times summed tick by tick may fall short of it by
+// rounding, so a shortfall of 1e-9 of the phase still counts as reaching it.
+TEST(MeasuredStep, CompleteExactlyWhenTheLastSampleReachesThePhasesEnd) {
+  struct Case {
+    double phase, t_last;
+    bool complete;
+  } const cases[] = {
+      {4, 4, true},
+      {4, 4 + 0.25, true},
+      {4, 4 - 4e-9, true},   // the allowance for rounding, exactly
+      {4, 4 - 8e-9, false},  // short by more than rounding
+      {4, 3.75, false},
+      {0.5, 0.5 - 1e-9, true},  // below 1 s the allowance is 1e-9 s
+      {0.5, 0.5 - 2e-9, false},
+  };
+  for (const Case& c : cases) {
+    MeasuredStep m;
+    m.SetRule("SIMC PI", c.phase);
+    m.Add({-0.25, 0, 0, 1});
+    m.Add({0, 1, 0, 2});  // the step, t = 0
+    m.Add({c.t_last, 1, 0.5, 1.5});
+    const std::optional<MeasuredComparison> r = m.Comparison();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->complete, c.complete) << "phase " << c.phase << ", last sample at " << c.t_last;
+  }
 }
 
 TEST(MeasuredStep, NoRecordWithoutARuleAndEndsOnAnotherRuleOrTEqualsZero) {

@@ -228,6 +228,20 @@ TEST(RelayTuning, AConvergedEndUsesTheConvergedCyclesEvenIfNoiseUnsettlesTheLast
   EXPECT_EQ(UltimateFromRelay(r).refusal, "the cycle did not converge");
 }
 
+TEST(RelayTuning, ARelayStoppedBeforeItsFirstWholeCycleSaysSo) {
+  RelayRun run;
+  ControllerState& s = *run.s;
+  StartEngine(s, run.board, 7u);
+  SetSimulation(s, true, {1, 1, 2, 0.2});
+  SetRef(s, 1.5);
+  ASSERT_EQ(StartRelay(s, RelaySettings{}), "");
+  for (int k = 0; k < 5; ++k) SampleTick(s, run.board);  // half a second: not one cycle
+  EndRelay(s, RelayEnd::Stopped);
+  ASSERT_EQ(s.relay.n_cycles, 0);
+  EXPECT_EQ(LastRelayCycle(s.relay), nullptr);
+  EXPECT_EQ(UltimateFromRelay(s.relay).refusal, "no whole cycle was recorded");
+}
+
 TEST(RelayTuning, UltimateFromCycle) {
   struct Row {
     double d, eps, pp, period;

@@ -130,8 +130,13 @@ TEST(Robustness, LoopsWithoutFiguresAreRefused) {
       {"huge gain", 1, 1, 1, 1e300, 1, 0, {}},
       {"K 0", 1, 1, 1, 0, 1, 0, {}},
       {"dead time past the line", 1, 2000, 1, 0.5, 1, 0, {.h = 0.01, .N = 10}},
+      // A loop gain of order one but a derivative part past any double: the
+      // characteristic overflows, and no margin may be read from it.
+      {"derivative past range", 1e-300, 1, 1, 1e300, 1, 1e300, {}},
   };
-  const char* why[] = {kUnstableLoop, kUnstableLoop, kUnstableLoop, "K is 0", "dead time too long for h"};
+  const char* why[] = {
+      kUnstableLoop,         kUnstableLoop, kUnstableLoop, "K is 0", "dead time too long for h",
+      "figures out of range"};
   for (size_t i = 0; i < std::size(cases); ++i) {
     const LoopCase& c = cases[i];
     SCOPED_TRACE(c.what);

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/EngineStartup.h"
+#include "engine/SampleTick.h"
+#include "engine/SettingRules.h"
 #include "tuning/StepAnalysis.h"
 
 namespace pidlab {
@@ -200,6 +203,48 @@ TEST(AnalyseStepTest, EntryTwoIsTheFirstCrossingTheMeansAllow) {
   EXPECT_EQ(early.box.lines[1], "at entry 1");
 }
 
+// A running loop before a manual step: u moves with the noise from the first
+// sample on, by more than the step at times, but the step begins the stretch
+// where u holds still, and the dead time is the process's, not the length of
+// the closed-loop stretch.
+TEST(AnalyseStepTest, AClosedLoopStretchBeforeAManualStepIsNoDeadTime) {
+  auto s = std::make_unique<ControllerState>();
+  NoBoard board;
+  StartEngine(*s, board, 5u);
+  SetSimulation(*s, true, {1, 1, 0.2, 1.5});  // a dead time of 1.5 s, lags of 1 s and 0.2 s
+  SetK(*s, 0.5);                              // a PI loop that settles with that dead time
+  SetTi(*s, 1.5);
+  SetTd(*s, 0);
+  SetSigma(*s, 0.05);
+  SetRef(*s, 1);
+  std::vector<StepTestSample> r;
+  for (int i = 0; i < 600; ++i) SampleTick(*s, board);  // settled
+  for (int i = 0; i < 200; ++i) {
+    SampleTick(*s, board);
+    r.push_back({s->t, s->y_f, s->u});
+  }
+  SetManual(*s, true);
+  SetUMan(*s, s->u + 1);
+  for (int i = 0; i < 400; ++i) {
+    SampleTick(*s, board);
+    r.push_back({s->t, s->y_f, s->u});
+  }
+  ASSERT_NE(r[1].u, r[0].u);  // the first change of u is at sample 1
+  EXPECT_EQ(StepStart(r), 199u);
+  const StepModel m = AnalyseStepTest(r, 1, 0.3, 0.8, 1, 0.1);
+  ASSERT_TRUE(m.ok) << m.box.Joined();
+  EXPECT_GT(m.L, 1.5);
+  EXPECT_LT(m.L, 2.2);  // the lags add some; 20 s of closed loop would add 20
+  EXPECT_NEAR(m.k0, 1, 0.05);
+  EXPECT_EQ(StepFoundNote(m, '.').rfind("step found at t = ", 0), 0u);
+
+  // A record whose u never holds still after its largest change: the closed
+  // loop's answer to a reference step is no step response.
+  std::vector<StepTestSample> loop(r.begin(), r.begin() + 200);
+  for (size_t i = 0; i < 100; ++i) loop[i].u = 0;
+  ExpectRefusal(AnalyseStepTest(loop, 1, 0.3, 0.8, 1, 0.1), "u does");
+}
+
 class StopAndAnalyseTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -227,6 +272,29 @@ TEST_F(StopAndAnalyseTest, StopsStoresTheModelAndCanRepeat) {
   const StepModel again = StopAndAnalyse(*s, 0.25, 0.75, 2, '.');
   EXPECT_EQ(again.L, m.L);
   EXPECT_EQ(again.T, m.T);
+}
+
+// The record's own change of u gives k0; when it is not the stored step, or
+// the record's spacing is not h, the analysis says so in words.
+TEST_F(StopAndAnalyseTest, ARecordThatDisagreesWithTheStepOrHIsNamed) {
+  s->step = 1;
+  s->h = 0.1;
+  EXPECT_EQ(StopAndAnalyse(*s, 0.3, 0.8, 1, '.').warning, "");
+  s->step = 0.5;
+  StepModel m = StopAndAnalyse(*s, 0.3, 0.8, 1, '.');
+  ASSERT_TRUE(m.ok);
+  EXPECT_NEAR(m.k0, 2, 1e-3);
+  EXPECT_EQ(
+      m.warning,
+      "the change of u in the record, 1 V, is not the step of 0.5 V; k0 is taken from the record's change");
+  EXPECT_NE(StepFoundNote(m, '.').find(m.warning), std::string::npos);
+  s->step = 1;
+  s->h = 0.02;
+  m = StopAndAnalyse(*s, 0.3, 0.8, 1, ',');
+  EXPECT_EQ(m.warning,
+            "the record's spacing, 0,1 s, is not the h in force, 0,02 s; L counts c_h periods of h");
+  s->h = 0.1;
+  EXPECT_EQ(StopAndAnalyse(*s, 0.3, 0.8, 1, '.').warning, "");
 }
 
 TEST_F(StopAndAnalyseTest, RefusalsLeaveTheModel) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/NumberText.h"
 #include "files/ParameterFile.h"
@@ -193,6 +194,106 @@ TEST_F(StepTestFileTest, BadNumbersAndUnreadableFiles) {
   EXPECT_EQ(SaveStepTestFile("/dev/full", std::span(s->st_data.data(), 2), '.'),
             "The file could not be written");
   EXPECT_EQ(SaveParameterFile(*s, "/dev/full", '.'), "The file could not be written");
+}
+
+// Only a record is analysed. A data log is recognised by its columns and
+// gives its t, y and u; a file whose triples are not a record's (other
+// columns, times that run back) is refused with the place and what a record
+// holds, and the record is left as it was.
+TEST_F(StepTestFileTest, WhatIsNotARecordIsRecognisedOrRefused) {
+  // A manual step of 1 V at t = 1 s on a process of gain 2, logged at 0.1 s.
+  auto log_line = [](double t, int columns) {
+    const double u = t < 1 - 1e-9 ? 0 : 1;
+    const double y = t < 1.55 ? 0 : 2 * (1 - std::exp(-(t - 1.5)));  // 0.5 s of dead time
+    std::string line = FormatReal(t, '.') + " " + FormatReal(y, '.') + " " + FormatReal(u, '.') + " 0 1 " +
+                       FormatReal(y, '.');
+    if (columns == 10) line += " 0 0 0";
+    return line + " 0\n";
+  };
+  std::string log7, log10, four;
+  for (int i = 0; i < 80; ++i) {
+    const double t = 0.1 * i;
+    log7 += log_line(t, 7);
+    log10 += log_line(t, 10);
+    four +=
+        FormatReal(t, '.') + " " + FormatReal(t > 1 ? 2.0 : 0.0, '.') + " " + (t < 1 ? "0" : "1") + " 1\n";
+  }
+  struct Case {
+    const char* what;
+    std::string text;
+    StepTestLoad::Status status;
+    int32_t n;          // entries loaded; -1: the record as it was
+    std::string words;  // in the note when loaded, in the message when refused
+  } const cases[] = {
+      {"a data log of 7 columns", log7, StepTestLoad::Status::Loaded, 80,
+       "read as a data log of 7 columns: its t, y and u columns taken"},
+      {"a data log of 10 columns", log10, StepTestLoad::Status::Loaded, 80, "data log of 10 columns"},
+      {"t y u ref", four, StepTestLoad::Status::NotARecord, -1, "The first line holds 4 numbers."},
+      {"time running back", "0 0 0\n0.1 0 1\n0.2 0.1 1\n0.1 0.2 1\n", StepTestLoad::Status::NotARecord, -1,
+       "not a step-test record: line 4: t = 0.1 after 0.2, where the times must run on by a steady spacing. "
+       "A step-test record holds one entry a line, t y u, the times a steady spacing apart."},
+      {"times that jump", "0 0 0\n0 0 1\n0.1 0 1\n0.2 0.1 1\n5 0.3 1\n5.1 0.4 1\n",
+       StepTestLoad::Status::NotARecord, -1, "line 5: t = 5 after 0.2"},
+      {"a byte-order mark",
+       "\xEF\xBB\xBF"
+       "0.000 0 0\n0.000 0 1\n0.100 0.2 1\n",
+       StepTestLoad::Status::Loaded, 3, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    s->st_n = 2;
+    s->st_data[0] = {7, 7, 7};
+    const StepTestLoad load = LoadStepTestFile(Write("in.txt", c.text), *s, '.');
+    ASSERT_EQ(load.status, c.status) << load.message;
+    if (c.status == StepTestLoad::Status::Loaded) {
+      EXPECT_EQ(s->st_n, c.n);
+      EXPECT_NE(load.note.find(c.words), std::string::npos) << load.note;
+      EXPECT_EQ(load.note.empty(), c.words.empty()) << load.note;
+    } else {
+      EXPECT_EQ(s->st_n, 2);
+      EXPECT_EQ(s->st_data[0].t, 7);
+      EXPECT_NE(load.message.find(c.words), std::string::npos) << load.message;
+    }
+  }
+
+  // The log's columns are the record: the model is the process's.
+  ASSERT_EQ(LoadStepTestFile(Write("log.txt", log7), *s, '.').status, StepTestLoad::Status::Loaded);
+  EXPECT_EQ(s->st_data[12].t, 1.2);
+  EXPECT_EQ(s->st_data[12].u, 1);
+  const StepModel m = AnalyseStepTest(std::span(s->st_data.data(), 80), 1, 0.3, 0.8, 0, 0.1);
+  ASSERT_TRUE(m.ok);
+  EXPECT_NEAR(m.k0, 2, 0.03);
+  EXPECT_NEAR(m.T, 1, 0.1);
+  EXPECT_NEAR(m.L, 0.5, 0.1);
+}
+
+// What "Save ST" writes reads as it did: the start and the first tick share
+// their time, h may change during a test, and a record of one or two entries
+// has no spacing to check.
+TEST_F(StepTestFileTest, EveryRecordSaveWritesLoadsWhole) {
+  std::vector<StepTestSample> changed_h = {{30, 0.1, 0.1}, {30, 0.1, 1.1}};
+  for (int i = 1; i < 30; ++i) changed_h.push_back({30 + 0.1 * i, 0.1 + 0.01 * i, 1.1});
+  for (int i = 1; i < 30; ++i) changed_h.push_back({32.9 + 0.02 * i, 0.5, 1.1});
+  const std::vector<StepTestSample> records[] = {
+      changed_h,
+      {{3, 1, 0}},
+      {{3, 1, 0}, {3, 1, 1}},
+      {{0, 0, 0}, {0.0015, 0, 1}, {0.003, 0.1, 1}, {0.0045, 0.2, 1}},
+  };
+  for (const auto& r : records) {
+    for (char sep : {'.', ','}) {
+      const std::string path = Path("saved.txt");
+      ASSERT_EQ(SaveStepTestFile(path, r, sep), "");
+      const StepTestLoad load = LoadStepTestFile(path, *s, sep);
+      ASSERT_EQ(load.status, StepTestLoad::Status::Loaded) << load.message;
+      ASSERT_EQ(s->st_n, static_cast<int32_t>(r.size()));
+      for (size_t i = 0; i < r.size(); ++i) EXPECT_NEAR(s->st_data[i].t, r[i].t, 1e-13 * r[i].t) << i;
+    }
+  }
+  // The window's own record of a step test.
+  const StepTestLoad window =
+      LoadStepTestFile(std::string(PIDLAB_TEST_DATA) + "/window_steptest.txt", *s, '.');
+  EXPECT_EQ(window.status, StepTestLoad::Status::Loaded) << window.message;
 }
 
 // A file that uses both separators is refused before the record is touched,

@@ -130,5 +130,37 @@ TEST(StepTestInTheLoop, RecordsUntilFullAndIdentifiesTheSimulatedProcess) {
   EXPECT_LT(s->T, 3);
 }
 
+// The second press of a double click comes before any tick has recorded the
+// first press's step: it is the same start, and the step goes in once. A
+// start after that tick starts over, from the u then in force.
+TEST(StartStepTest, ADoubleClickStartsOnce) {
+  auto s = std::make_unique<ControllerState>();
+  NoBoard board;
+  StartEngine(*s, board, 1u);
+  SetSimulation(*s, true, CurrentProcessEntries(*s));
+  SetManual(*s, true);
+  SetUMan(*s, 1);
+  for (int i = 0; i < 300; ++i) SampleTick(*s, board);
+  StartStepTest(*s, 0.5);
+  StartStepTest(*s, 0.5);
+  EXPECT_EQ(s->u_man, 1.5);
+  EXPECT_EQ(s->st_n, 1);
+  StepTestHooks hooks;
+  for (int i = 0; i < 600; ++i) SampleTick(*s, board, hooks);
+  EXPECT_EQ(s->st_data[0].u, 1);
+  EXPECT_EQ(s->st_data[s->st_n - 1].u, 1.5);
+  const StepModel m = StopAndAnalyse(*s, 0.3, 0.8, 1, '.');
+  ASSERT_TRUE(m.ok) << m.box.Joined();
+  EXPECT_NEAR(s->k0, 1, 1e-3);  // the simulated process's gain
+  EXPECT_EQ(m.warning, "");
+
+  // Started again once a tick has recorded the step: a deliberate restart.
+  StartStepTest(*s, 0.5);
+  SampleTick(*s, board, hooks);
+  StartStepTest(*s, 0.5);
+  EXPECT_EQ(s->u_man, 2.5);
+  EXPECT_EQ(s->st_data[0].u, 2);
+}
+
 }  // namespace
 }  // namespace pidlab

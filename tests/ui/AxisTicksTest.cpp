@@ -47,6 +47,18 @@ TEST(AxisTicks, ValuesInARange) {
     for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], c.ticks[i], 1e-12) << i;
   }
   EXPECT_FALSE(std::signbit(TickValues(-1, 1, 0.1)[10]));  // 0, not -0
+
+  // The guard against millions sits at 1000 values: up to it every tick is
+  // given, one beyond it none.
+  struct Cap {
+    double low, high, step;
+    size_t count;
+  } const caps[] = {{0, 999, 1, 1000}, {0, 1000, 1, 0}, {-0.5, 49.45, 0.05, 1000}, {-0.5, 49.5, 0.05, 0}};
+  for (const Cap& c : caps) {
+    const std::vector<double> got = TickValues(c.low, c.high, c.step);
+    ASSERT_EQ(got.size(), c.count) << c.low << ".." << c.high << " by " << c.step;
+    if (c.count > 0) EXPECT_NEAR(got.back(), c.high, 1e-9);
+  }
 }
 
 }  // namespace

@@ -104,17 +104,20 @@ TEST(ParameterFileWindow, SaveLoadRoundTripAndFailures) {
 }
 
 // Black means in force: after a load that stops part-way, the fields of what
-// it applied show the applied values in black, the others keep their texts.
+// it applied show the applied values in black, the others keep their texts,
+// and everything that depends on the applied values follows them as after a
+// whole load; the message names the key that failed.
 TEST(ParameterFileWindow, ALoadThatStopsShowsWhatItApplied) {
   QTemporaryDir dir;
   const QString path = dir.filePath("broken.txt");
   Write(path, "K 3\nfoo 7\nh 0.2\nManual 1\nTi abc\nTd 0.7\n");
   Window w;
+  w.Ticks(5);
   w.Type(w->TdEdit, "0.9");  // pending, and not reached by the load
   w->file_answers = {path};
   w.Click(w->LoadParButton);
   ASSERT_EQ(w->messages.size(), 1u);
-  EXPECT_EQ(w->messages[0], "'abc' is not a valid floating point value");
+  EXPECT_EQ(w->messages[0], "Ti: 'abc' is not a valid floating point value");
   struct Case {
     QLineEdit* field;
     const char* text;
@@ -128,10 +131,33 @@ TEST(ParameterFileWindow, ALoadThatStopsShowsWhatItApplied) {
     EXPECT_EQ(Text(c.field), c.colour) << c.field->objectName().toStdString();
   }
   EXPECT_EQ(w.s().Td, 0.5);
-  // The flag it set is shown; the steps of a whole load (time, chart) did not run.
+  // The flag it set is shown and its box did what it does; the time starts again.
   EXPECT_TRUE(w.s().Manual);
   EXPECT_TRUE(w->ManualBox->isChecked());
   EXPECT_FALSE(w->SimuBox->isChecked());
+  EXPECT_EQ(w.s().t, 0);
+  EXPECT_EQ(w->Timer1->IntervalMs(), 200);
+}
+
+// The simulated process runs on the km a load applied before it stopped: y
+// settles at the new km times u, as after the same values applied by hand.
+TEST(ParameterFileWindow, ALoadThatStopsPutsTheProcessOnWhatItApplied) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("partial.txt");
+  Write(path, "h 0.02\nT1 0.5\nkm 3\nsigma abc\n");
+  Window w;
+  w.Click(w->SimuBox);
+  w.Click(w->ManualBox);
+  w.Type(w->umanEdit, "1");
+  w.Click(w->uButton);
+  w->file_answers = {path};
+  w.Click(w->LoadParButton);
+  ASSERT_EQ(w->messages.size(), 1u);
+  EXPECT_EQ(w->messages[0], "sigma: 'abc' is not a valid floating point value");
+  EXPECT_EQ(w->kmEdit->text(), "3");
+  EXPECT_EQ(Text(w->kmEdit), kBlack);
+  w.Ticks(2000);  // 40 s at the loaded h
+  EXPECT_NEAR(w.s().y_f, 3, 1e-3);
 }
 
 // The real dialogs: until a name is chosen a save dialog offers one of its

@@ -150,6 +150,35 @@ TEST(TuningStepTest, SimulatedProcessIsIdentifiedAndTunedStable) {
   EXPECT_NEAR(hi, w.s().ref, 1e-3);
 }
 
+// Both presses of a double click come before any tick: one start, one step,
+// and the model is the process's (gain 1), not half of it.
+TEST(TuningStepTest, ADoubleClickOnStartIsOneStep) {
+  Window w;
+  w->SimuBox->setChecked(true);
+  w.Ticks(300);
+  const double u_before = w.s().u;
+  w.DoubleClick(w->StartTestButton);
+  EXPECT_DOUBLE_EQ(w.s().u_man, u_before + 1);
+  EXPECT_EQ(w->umanEdit->text(), w->Num(w.s().u_man));
+  EXPECT_EQ(BoxLines(w), QStringList({"Click Stop", "steptest", "to finish", "    "}));
+  w.Ticks(400);
+  w.Click(w->StopTestButton);
+  EXPECT_NEAR(w.s().k0, 1, 0.01);
+  EXPECT_TRUE(BoxLines(w)[0].startsWith("k0=")) << BoxLines(w)[0].toStdString();
+  EXPECT_FALSE(w->Memo1->toolTip().contains("is not the step")) << w->Memo1->toolTip().toStdString();
+
+  // A record whose change of u is not the step says so where the box explains itself.
+  w.Type(w->stepEdit, "0.5");
+  w.Click(w->StartTestButton);
+  w.s().step = 0.25;
+  w.Ticks(400);
+  w.Click(w->StopTestButton);
+  EXPECT_TRUE(
+      w->Memo1->toolTip().contains("the change of u in the record, 0.5 V, is not the step of 0.25 V; k0 is "
+                                   "taken from the record's change"))
+      << w->Memo1->toolTip().toStdString();
+}
+
 TEST(TuningStepTest, StartFromManualAndABadStep) {
   Window w;
   w->ManualBox->setChecked(true);
@@ -660,6 +689,39 @@ TEST(TuningFile, AFileFromElsewhereIsAnalysedFromItsStep) {
   FirstOrderRecord(w.s());
   w.Click(w->StopTestButton);
   EXPECT_EQ(w->Memo1->toolTip(), plain_tip);
+}
+
+// A data log loads by its t, y and u columns, and the tooltip says so; a file
+// whose times run back is refused with its line, and the record stays.
+TEST(TuningFile, ADataLogLoadsByItsColumnsAndANonRecordIsRefused) {
+  QTemporaryDir dir;
+  const QString log = dir.filePath("log.txt");
+  std::string text;
+  for (int i = 0; i < 420; ++i) {
+    const double t = 0.1 * i;
+    const double y = t <= 3 ? 0 : 2 * (1 - std::exp(-(t - 3) / 5));
+    text += FormatReal(t, '.') + "  " + FormatReal(y, '.') + (i < 20 ? "  0" : "  1") + "  0  1  0  0\n";
+  }
+  Write(log, QByteArray::fromStdString(text));
+  const QString back = dir.filePath("back.txt");
+  Write(back, "0 0 0\n0.1 0 1\n0.2 0.1 1\n0.1 0.2 1\n");
+
+  Window w;
+  w->file_answers = {log};
+  w.Click(w->LoadStepTestButton);
+  ASSERT_TRUE(w->messages.empty()) << w->messages[0].toStdString();
+  EXPECT_EQ(w.s().st_n, 420);
+  EXPECT_NEAR(w.s().k0, 2, 0.01);
+  EXPECT_NEAR(w.s().L, 1.1, 0.1);
+  EXPECT_TRUE(w->Memo1->toolTip().contains("read as a data log of 7 columns: its t, y and u columns taken"))
+      << w->Memo1->toolTip().toStdString();
+
+  w->file_answers = {back};
+  w.Click(w->LoadStepTestButton);
+  ASSERT_EQ(w->messages.size(), 1u);
+  EXPECT_TRUE(w->messages[0].startsWith("not a step-test record: line 4: t = 0.1 after 0.2"))
+      << w->messages[0].toStdString();
+  EXPECT_EQ(w.s().st_n, 420);
 }
 
 TEST(TuningFile, LoadFailures) {
