@@ -8,6 +8,7 @@
 #include "tuning/RuleTable.h"
 #include "tuning/StepAnalysis.h"
 #include "tuning/StepTestFile.h"
+#include "tuning/TableWarnings.h"
 
 namespace pidlab {
 
@@ -22,7 +23,11 @@ const char* const kAnalyseUsage =
     "settling time and IAE of a unit reference step and of a unit load step (from\n"
     "rest), from the model run in the loop with the h and N in force, and the\n"
     "maximum sensitivity Ms, gain margin GM and phase margin PM of that discrete\n"
-    "loop; under it, the assumptions of the prediction.\n"
+    "loop; under it, the assumptions of the prediction and a line \"warning: ...\"\n"
+    "for each warning (also on stderr): y not settled, noise large against the step,\n"
+    "h large against L or T, rows with Ms above 2. The predictions run the model\n"
+    "with the process dead time L - (c_h + 1) h (not below 0): the box's L holds\n"
+    "the record's own tick and c_h h, which the loop adds itself.\n"
     "Settings, by field name (the window's start values otherwise):\n"
     "  reals    lev1 lev2 c_h h N step c_K sig a_load a_d e_d f_aggr\n"
     "  integers Kc_appr_mode (0, 1 or 2)\n"
@@ -38,10 +43,15 @@ constexpr char kSep = '.';
 
 }  // namespace
 
-std::string AssumedLine(const ControllerState& s, const AnalyseFields& f) {
+std::string AssumedLine(const ControllerState& s, const AnalyseFields& f, bool rules) {
   const auto num = [](double v) { return FormatReal(v, kSep); };
-  return "assumed: h = " + num(s.h) + " s, N = " + num(s.N) + ", c_h = " + num(f.c_h) +
-         ", lev1 = " + num(f.lev1) + ", lev2 = " + num(f.lev2);
+  std::string line = "assumed: h = " + num(s.h) + " s, N = " + num(s.N) + ", c_h = " + num(f.c_h) +
+                     ", lev1 = " + num(f.lev1) + ", lev2 = " + num(f.lev2);
+  if (rules) {
+    line += "; predicted with the process dead time L - (c_h + 1) h = " +
+            FormatGeneral(ModelDeadTime(s.L, {s.h, s.N, f.c_h}), 4, kSep) + " s";
+  }
+  return line;
 }
 
 bool WantsAnalyse(const std::vector<std::string>& args) {
@@ -148,7 +158,7 @@ AnalyseOutcome RunAnalyse(const AnalyseOptions& options) {
     r.notes.push_back(where + model.box.Joined() + (found.empty() ? "" : " (" + found + ")"));
     return r;
   }
-  r.out += AssumedLine(*s, fields) + "\n";
+  r.out += AssumedLine(*s, fields, options.rules) + "\n";
   if (!found.empty()) r.out += found + "\n";
   for (const std::string& line : model.box.lines) r.out += line + "\n";
 
@@ -172,9 +182,15 @@ AnalyseOutcome RunAnalyse(const AnalyseOptions& options) {
     std::vector<RuleProposal> rules;
     if (tuning.pid.ok) rules.push_back({kWindowRuleName, tuning.pid.K, tuning.pid.Ti, tuning.pid.Td});
     rules.insert(rules.end(), classic.rules.begin(), classic.rules.end());
-    const PredictionSetup setup{s->h, s->N};
-    r.out += "\n" + FormatRuleTable(PredictRules(s->k0, s->L, s->T, rules, setup), kSep);
+    const PredictionSetup setup{s->h, s->N, fields.c_h};
+    const std::vector<RuleRow> rows = PredictRules(s->k0, s->L, s->T, rules, setup);
+    r.out += "\n" + FormatRuleTable(rows, kSep);
     r.out += PredictionAssumptions(setup, kSep) + "\n";
+    const std::vector<std::string> warnings = StepModelWarnings(*s, rows, kSep);
+    for (const std::string& w : warnings) {
+      r.out += "warning: " + w + "\n";
+      r.notes.push_back(where + "warning: " + w);
+    }
   }
   return r;
 }

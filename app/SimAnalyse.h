@@ -40,8 +40,9 @@ std::string ApplyAnalyseSetting(ControllerState& s, AnalyseFields& fields, const
 inline constexpr const char* kNoSamplesMessage = "the file holds no step-test samples";
 
 // "assumed: h = 0.1 s, N = 10, c_h = 1, lev1 = 0.3, lev2 = 0.8": what the
-// model and the predictions depend on beside the file.
-std::string AssumedLine(const ControllerState& s, const AnalyseFields& f);
+// model and the predictions depend on beside the file; with the rules, also
+// the process dead time the predictions run (L - (c_h + 1) h, not below 0).
+std::string AssumedLine(const ControllerState& s, const AnalyseFields& f, bool rules = false);
 
 struct AnalyseOutcome {
   // 0: model and proposal printed; 1: the record gave no model or the model no

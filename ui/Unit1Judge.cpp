@@ -9,6 +9,7 @@
 #include "engine/NumberText.h"
 #include "tuning/PredictedResponse.h"
 #include "tuning/RuleTable.h"
+#include "tuning/TableWarnings.h"
 #include "tuning/TuningRule.h"
 #include "ui/ChartWidget.h"
 #include "ui/RulesDialog.h"
@@ -152,18 +153,20 @@ void TForm1::FillRules(const ControllerState& s) {
   const std::optional<RuleProposal> own = WindowRule(*this, s, sep);
   if (own) rules.push_back(*own);
   rules.insert(rules.end(), classic.rules.begin(), classic.rules.end());
-  const PredictionSetup setup{s.h, s.N};
+  const PredictionSetup setup{s.h, s.N, s.c_h};
   std::vector<RuleRow> rows = PredictRules(s.k0, s.L, s.T, rules, setup);
+  const std::vector<std::string> warnings = StepModelWarnings(s, rows, sep);
 
   auto num = [sep](double v) { return Qs(FigureText(v, sep)); };
   // k0 with the step-test box's digits, so that both name one model.
-  const QString heading =
+  QString heading =
       QString(
           "Model k0 = %1, L = %2 s, T = %3 s. Predicted for a unit step of the reference and, from rest, a "
           "unit step of the load, %4 s each; settling into ±2 %. ")
           .arg(Qs(FormatGeneral(s.k0, kBoxGainDigits, sep)), num(s.L), num(s.T),
                num(rows.front().prediction.phase)) +
       Qs(PredictionAssumptions(setup, sep));
+  for (const std::string& w : warnings) heading += " Warning: " + Qs(w) + ".";
   QString note =
       "Double-click a row or select it and press \"Propose K, Ti, Td\": its settings go into the "
       "K, Ti and Td fields in red; SetPar applies them. Select several rows to compare their curves.";
