@@ -150,8 +150,8 @@ void RelayStep(ControllerState& s, double e) {
     r.sum_y += s.y_f;
     r.sum_u += s.u;
     if (r.n_ticks < kRelayCycleSamples) {
-      r.cycle_y[static_cast<size_t>(r.n_ticks)] = s.y_f;
-      r.cycle_u[static_cast<size_t>(r.n_ticks)] = s.u;
+      r.cycle_y[static_cast<size_t>(r.n_ticks)] = static_cast<float>(s.y_f);
+      r.cycle_u[static_cast<size_t>(r.n_ticks)] = static_cast<float>(s.u);
     }
     ++r.n_ticks;
   }

@@ -61,7 +61,9 @@ struct RelayState {
   double y_max = 0, y_min = 0;  // extremes of y_f in the open cycle
   double sum_y = 0, sum_u = 0;  // sums over the open cycle's ticks
   int32_t n_ticks = 0;
-  std::array<double, kRelayCycleSamples> cycle_y{}, cycle_u{};  // the open cycle's y_f and u
+  // The open cycle's y_f and u; single precision keeps the state small for
+  // the copies the window takes, and is ample for the fundamentals.
+  std::array<float, kRelayCycleSamples> cycle_y{}, cycle_u{};
   int32_t n_cycles = 0;
   int32_t first_converged = -1;  // index of the first converged cycle, -1 none
   std::array<RelayCycle, kRelayCycleCapacity> cycles{};

@@ -158,6 +158,13 @@ TEST(RelayExperiment, CycleMatchesDirectLoopAndUltimatePoint) {
     // square wave has harmonics the lags pass the less, the more dead time.
     // The static gain from the mean levels is the process gain.
     EXPECT_NEAR(RelayStaticGain(r, std::nullopt, '.').k0, c.p.km, 0.02 * c.p.km);
+    // The cycle's fundamentals give the sampled loop's process response at
+    // its frequency, not an approximation of it.
+    ASSERT_TRUE(got.has_point);
+    auto s = std::make_unique<ControllerState>();
+    ASSERT_EQ(SetUpLoop(*s, {c.p.km, c.p.T1, c.p.T2, c.p.tau}, 1, 1, 0, {kH, 10, 1}), "");
+    const std::complex<double> expected = ProcessGain(DiscreteLoopOf(*s), 2 * kPi * kH / got.period);
+    EXPECT_LT(std::abs(std::complex<double>(got.point_re, got.point_im) - expected), 1e-3 * std::abs(expected));
   }
 }
 
