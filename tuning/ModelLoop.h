@@ -19,9 +19,9 @@
 namespace pidlab {
 
 struct PredictionSetup {
-  double h = 0.1;   // sampling period, s
-  double N = 10;    // derivative filter factor
-  double c_h = 1;   // sampling periods the box's L holds beside the tick's own
+  double h = 0.1;  // sampling period, s
+  double N = 10;   // derivative filter factor
+  double c_h = 1;  // sampling periods the box's L holds beside the tick's own
 };
 
 // The process dead time of a model whose L the box gives: L - (c_h + 1) h,

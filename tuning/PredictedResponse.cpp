@@ -221,7 +221,8 @@ std::string PredictionAssumptions(const PredictionSetup& setup, char sep) {
          "from "
          "rest); P on the error, D on the measurement, h = " +
          FormatReal(setup.h, sep) + " s, N = " + FormatReal(setup.N, sep) +
-         "; the process dead time taken as L - (c_h + 1) h = L - " + FormatReal((setup.c_h + 1) * setup.h, sep) +
+         "; the process dead time taken as L - (c_h + 1) h = L - " +
+         FormatReal((setup.c_h + 1) * setup.h, sep) +
          " s, not below 0 (the loop's tick adds its own delay); Ms, GM, PM of the discrete loop.";
 }
 

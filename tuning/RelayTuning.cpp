@@ -149,9 +149,10 @@ StaticGain RelayStaticGain(const RelayState& r, const std::optional<SettledStret
     g.k0 = (y - before->y) / (u - before->u);
     g.offset = before->y - g.k0 * before->u;
     g.offset_measured = true;
-    g.source = "static gain " + num(g.k0) + " from the operating points before the relay (u = " +
-               num(before->u) + " V, y = " + num(before->y) + " V) and over its cycles (u = " + num(u) +
-               " V, y = " + num(y) + " V); offset y at u = 0 measured: " + num(g.offset) + " V";
+    g.source = "static gain " + num(g.k0) +
+               " from the operating points before the relay (u = " + num(before->u) +
+               " V, y = " + num(before->y) + " V) and over its cycles (u = " + num(u) + " V, y = " + num(y) +
+               " V); offset y at u = 0 measured: " + num(g.offset) + " V";
     return g;
   }
   if (u != 0) g.k0 = y / u;
@@ -245,8 +246,9 @@ RelayProposals ProposeFromRelay(const RelayState& r, const std::optional<Settled
   // point assumes a sinusoidal y and misses by the harmonics.
   const std::complex<double> point = c.point.value_or(RelayProcessPoint(d, r.set.eps, c.amplitude));
   if (!c.point) {
-    p.warnings.push_back("the cycle outlasted the samples kept for its fundamentals: the model goes through "
-                         "the describing function's point, which assumes a sinusoidal y");
+    p.warnings.push_back(
+        "the cycle outlasted the samples kept for its fundamentals: the model goes through "
+        "the describing function's point, which assumes a sinusoidal y");
   }
   p.model = FitModelToPoint(point, 2 * std::numbers::pi / c.period, p.gain.k0, setup);
   if (!p.model.refusal.empty()) {
@@ -254,14 +256,15 @@ RelayProposals ProposeFromRelay(const RelayState& r, const std::optional<Settled
     return p;
   }
   if (p.model.tau == 0) {
-    p.warnings.push_back("the measured point lags no more than the loop's own tick: the model has no dead time");
+    p.warnings.push_back(
+        "the measured point lags no more than the loop's own tick: the model has no dead time");
   }
   std::vector<RuleProposal> rules = UltimateRules(p.model.Ku, p.model.Pu);
   const RuleSet classic = ClassicRules(p.model.k0, p.model.L, p.model.T);
   if (classic.ok) rules.insert(rules.end(), classic.rules.begin(), classic.rules.end());
   p.rows = PredictRules(p.model.k0, p.model.L, p.model.T, rules, setup);
-  for (std::vector<std::string> more : {SamplingWarnings(setup, p.model.L, p.model.T, sep),
-                                        FragileRowWarnings(p.rows, sep)}) {
+  for (std::vector<std::string> more :
+       {SamplingWarnings(setup, p.model.L, p.model.T, sep), FragileRowWarnings(p.rows, sep)}) {
     p.warnings.insert(p.warnings.end(), more.begin(), more.end());
   }
   return p;

@@ -76,7 +76,8 @@ struct StaticGain {
   bool offset_measured = false;
   std::string source;  // in words, for the warnings
 };
-StaticGain RelayStaticGain(const RelayState& r, const std::optional<SettledStretch>& before, char decimal_sep);
+StaticGain RelayStaticGain(const RelayState& r, const std::optional<SettledStretch>& before,
+                           char decimal_sep);
 
 // The model k0 e^(-tau s)/(1 + T s) whose sampled loop passes through the
 // measured point: with k0 given, T from the magnitude and the process dead

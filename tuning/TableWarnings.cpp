@@ -47,8 +47,9 @@ std::vector<std::string> StepRecordWarnings(std::span<const StepTestSample> reco
   }
   const double noise = NoiseDeviation(record.subspan(n - 2 * tenth)) / std::abs(change);
   if (noise > kNoisyPart) {
-    w.push_back("the noise of y is " + PercentText(100 * noise, sep) +
-                " % of the step's change (standard deviation): L and T of the two-level method are uncertain");
+    w.push_back(
+        "the noise of y is " + PercentText(100 * noise, sep) +
+        " % of the step's change (standard deviation): L and T of the two-level method are uncertain");
   }
   return w;
 }
@@ -81,8 +82,10 @@ std::vector<std::string> FragileRowWarnings(const std::vector<RuleRow>& rows, ch
 std::vector<std::string> StepModelWarnings(const ControllerState& s, const std::vector<RuleRow>& rows,
                                            char sep) {
   const size_t count = std::min<size_t>(static_cast<size_t>(std::max(s.st_n, 0)), s.st_data.size());
-  std::vector<std::string> w = StepRecordWarnings(std::span<const StepTestSample>(s.st_data.data(), count), sep);
-  for (std::vector<std::string> more : {SamplingWarnings({s.h, s.N, s.c_h}, s.L, s.T, sep), FragileRowWarnings(rows, sep)})
+  std::vector<std::string> w =
+      StepRecordWarnings(std::span<const StepTestSample>(s.st_data.data(), count), sep);
+  for (std::vector<std::string> more :
+       {SamplingWarnings({s.h, s.N, s.c_h}, s.L, s.T, sep), FragileRowWarnings(rows, sep)})
     w.insert(w.end(), more.begin(), more.end());
   return w;
 }

@@ -106,13 +106,14 @@ void TForm1::RelayRefresh() {
     RelayDlg->ShowResult(r, QString("No result: %1.").arg(QString::fromStdString(p.refusal)), {});
     return;
   }
-  QString text = QString("Describing function: Ku = %1, Pu = %2 s.")
-                     .arg(fig(p.describing.Ku), fig(p.describing.Pu));
+  QString text =
+      QString("Describing function: Ku = %1, Pu = %2 s.").arg(fig(p.describing.Ku), fig(p.describing.Pu));
   if (!p.refusal.empty()) {
     text += QString(" %1.").arg(QString::fromStdString(p.refusal));
   } else {
-    text += QString(" Model through the measured point: k0 = %1, L = %2 s (process dead time %3 s), T = %4 s; "
-                    "its sampled loop: Ku = %5, Pu = %6 s.")
+    text += QString(
+                " Model through the measured point: k0 = %1, L = %2 s (process dead time %3 s), T = %4 s; "
+                "its sampled loop: Ku = %5, Pu = %6 s.")
                 .arg(fig(p.model.k0), fig(p.model.L), fig(p.model.tau), fig(p.model.T), fig(p.model.Ku),
                      fig(p.model.Pu));
   }

@@ -64,7 +64,9 @@ std::vector<Row> Check(const LoopProcess& p, double h) {
   RecordStepTest(*s, p, h, span);
   const StepModel model = StopAndAnalyse(*s, 0.3, 0.8, 1.0, '.');
   EXPECT_TRUE(model.ok) << model.box.Joined();
-  if (std::getenv("PIDLAB_SHOW_TABLE")) std::cout << "model k0 " << s->k0 << " L " << s->L << " T " << s->T << " (L - tau - 2h)/h " << (s->L - p.tau - 2 * h) / h << "\n";
+  if (std::getenv("PIDLAB_SHOW_TABLE"))
+    std::cout << "model k0 " << s->k0 << " L " << s->L << " T " << s->T << " (L - tau - 2h)/h "
+              << (s->L - p.tau - 2 * h) / h << "\n";
   std::vector<RuleProposal> rules;
   const TuningResult window = ProposeTuning(*s, TuningFactors{});
   if (window.pid.ok) rules.push_back({kWindowRuleName, window.pid.K, window.pid.Ti, window.pid.Td});
@@ -89,9 +91,10 @@ void Show(const std::string& where, const Row& row) {
   const Prediction& b = row.run;
   std::cout << where << " " << row.rule << ": overshoot " << a.reference.overshoot << " / "
             << b.reference.overshoot << ", settling " << a.reference.settling_time.value_or(-1) << " / "
-            << b.reference.settling_time.value_or(-1) << ", IAE " << a.reference.iae << " / " << b.reference.iae
-            << ", load IAE " << a.load_iae << " / " << b.load_iae << ", Ms " << a.robustness.Ms << " / "
-            << b.robustness.Ms << ", unstable " << a.unstable << " / " << b.unstable << "\n";
+            << b.reference.settling_time.value_or(-1) << ", IAE " << a.reference.iae << " / "
+            << b.reference.iae << ", load IAE " << a.load_iae << " / " << b.load_iae << ", Ms "
+            << a.robustness.Ms << " / " << b.robustness.Ms << ", unstable " << a.unstable << " / "
+            << b.unstable << "\n";
 }
 
 // The goals for a row the table shows stable with Ms below 2.5.

@@ -5,14 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
-#include <memory>
-#include <numbers>
-#include <vector>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <limits>
+#include <memory>
+#include <numbers>
 #include <optional>
+#include <vector>
 
 #include "engine/EngineStartup.h"
 #include "engine/Relay.h"
@@ -164,7 +164,8 @@ TEST(RelayExperiment, CycleMatchesDirectLoopAndUltimatePoint) {
     auto s = std::make_unique<ControllerState>();
     ASSERT_EQ(SetUpLoop(*s, {c.p.km, c.p.T1, c.p.T2, c.p.tau}, 1, 1, 0, {kH, 10, 1}), "");
     const std::complex<double> expected = ProcessGain(DiscreteLoopOf(*s), 2 * kPi * kH / got.period);
-    EXPECT_LT(std::abs(std::complex<double>(got.point_re, got.point_im) - expected), 1e-3 * std::abs(expected));
+    EXPECT_LT(std::abs(std::complex<double>(got.point_re, got.point_im) - expected),
+              1e-3 * std::abs(expected));
   }
 }
 
@@ -289,7 +290,8 @@ DiscreteLoop SampledLoop(const Process& p, double h) {
 }
 
 TEST(RelayTuning, ModelThroughAPointOfItsOwnSampledLoopGivesTheModelBack) {
-  for (const Process m : {Process{1, 1, 0, 1}, Process{2, 5, 0, 0.2}, Process{0.5, 1, 0, 3}, Process{1, 2, 0, 0}}) {
+  for (const Process m :
+       {Process{1, 1, 0, 1}, Process{2, 5, 0, 0.2}, Process{0.5, 1, 0, 3}, Process{1, 2, 0, 0}}) {
     SCOPED_TRACE(testing::Message() << "T=" << m.T1 << " tau=" << m.tau);
     const PredictionSetup setup{0.05, 10, 1};
     const DiscreteLoop loop = SampledLoop(m, setup.h);
@@ -434,9 +436,9 @@ TEST(RelaySweep, TheModelsLoopFindsTheUltimatePointOfTheSampledLoop) {
     for (const Process& p : c.processes) {
       for (double sigma : {0.0, 0.05}) {
         for (std::optional<double> eps : {std::optional<double>{}, std::optional<double>{0.05}}) {
-          SCOPED_TRACE(testing::Message() << c.name << " km=" << p.km << " T1=" << p.T1 << " T2=" << p.T2
-                                          << " tau=" << p.tau << " sigma=" << sigma
-                                          << " eps=" << (eps ? *eps : -1));
+          SCOPED_TRACE(testing::Message()
+                       << c.name << " km=" << p.km << " T1=" << p.T1 << " T2=" << p.T2 << " tau=" << p.tau
+                       << " sigma=" << sigma << " eps=" << (eps ? *eps : -1));
           const double h = std::max(0.01, std::min(0.05, (p.T1 + p.T2 + p.tau) / 100));
           const std::optional<SweepError> e = Sweep(p, h, sigma, eps);
           if (show) {

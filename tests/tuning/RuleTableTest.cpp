@@ -156,7 +156,8 @@ TEST(PredictedResponse, TheRulesOnAStableModelAndADivergingProposal) {
   }
   // CHR for the set-point has half the gain of Ziegler-Nichols and overshoots
   // less, on the lag-dominant processes the rules were made for.
-  const std::vector<RuleRow> lag = PredictRules(1, 0.2, 1, ClassicRules(1, 0.2, 1).rules, {.h = 0.01, .N = 10});
+  const std::vector<RuleRow> lag =
+      PredictRules(1, 0.2, 1, ClassicRules(1, 0.2, 1).rules, {.h = 0.01, .N = 10});
   EXPECT_LT(lag[1].prediction.reference.overshoot, lag[0].prediction.reference.overshoot);
   const Prediction& diverging = rows.back().prediction;
   EXPECT_TRUE(diverging.unstable);
@@ -286,11 +287,12 @@ TEST(PredictedResponse, RobustnessColumnsAndTheTableLayout) {
       EXPECT_NE(chars[start], " ");
     }
   }
-  EXPECT_EQ(PredictionAssumptions({.h = 0.05, .N = 8, .c_h = 1}, ','),
-            "Predicted on the identified model, linear, without output limits, for unit steps (the load step "
-            "from rest); P on the error, D on the measurement, h = 0,05 s, N = 8; the process dead time taken "
-            "as L - (c_h + 1) h = L - 0,1 s, not below 0 (the loop's tick adds its own delay); Ms, GM, PM of "
-            "the discrete loop.");
+  EXPECT_EQ(
+      PredictionAssumptions({.h = 0.05, .N = 8, .c_h = 1}, ','),
+      "Predicted on the identified model, linear, without output limits, for unit steps (the load step "
+      "from rest); P on the error, D on the measurement, h = 0,05 s, N = 8; the process dead time taken "
+      "as L - (c_h + 1) h = L - 0,1 s, not below 0 (the loop's tick adds its own delay); Ms, GM, PM of "
+      "the discrete loop.");
 }
 
 TEST(PredictedResponse, ADeadTimeBeyondTheSimulatorsLineIsRefused) {
