@@ -9,6 +9,7 @@
 #include "tuning/RuleTable.h"
 #include "tuning/StepAnalysis.h"
 #include "tuning/StepTestFile.h"
+#include "tuning/TableWarnings.h"
 
 namespace pidlab {
 
@@ -23,7 +24,11 @@ const char* const kAnalyseUsage =
     "settling time and IAE of a unit reference step and of a unit load step (from\n"
     "rest), from the model run in the loop with the h and N in force, and the\n"
     "maximum sensitivity Ms, gain margin GM and phase margin PM of that discrete\n"
-    "loop; under it, the assumptions of the prediction.\n"
+    "loop; under it, the assumptions of the prediction and a line \"warning: ...\"\n"
+    "for each warning (also on stderr): y not settled, noise large against the step,\n"
+    "h large against L or T, rows with Ms above 2. The predictions run the model\n"
+    "with the process dead time L - (c_h + 1) h (not below 0): the box's L holds\n"
+    "the record's own tick and c_h h, which the loop adds itself.\n"
     "Settings, by field name (the window's start values otherwise):\n"
     "  reals    lev1 lev2 c_h h N step c_K sig a_load a_d e_d f_aggr\n"
     "  integers Kc_appr_mode (0, 1 or 2)\n"
@@ -39,11 +44,16 @@ constexpr char kSep = '.';
 
 }  // namespace
 
-std::string AssumedLine(const ControllerState& s, const AnalyseFields& f) {
+std::string AssumedLine(const ControllerState& s, const AnalyseFields& f, bool rules) {
   const auto num = [](double v) { return FormatReal(v, kSep); };
-  return "assumed: h = " + num(s.h) + (f.h_given ? " s (given)" : " s (the record's spacing)") +
-         ", N = " + num(s.N) + ", c_h = " + num(f.c_h) + ", lev1 = " + num(f.lev1) +
-         ", lev2 = " + num(f.lev2);
+  std::string line = "assumed: h = " + num(s.h) + (f.h_given ? " s (given)" : " s (the record's spacing)") +
+                     ", N = " + num(s.N) + ", c_h = " + num(f.c_h) + ", lev1 = " + num(f.lev1) +
+                     ", lev2 = " + num(f.lev2);
+  if (rules) {
+    line += "; predicted with the process dead time L - (c_h + 1) h = " +
+            FormatGeneral(ModelDeadTime(s.L, {s.h, s.N, f.c_h}), 4, kSep) + " s";
+  }
+  return line;
 }
 
 bool WantsAnalyse(const std::vector<std::string>& args) {
@@ -168,7 +178,7 @@ AnalyseOutcome RunAnalyse(const AnalyseOptions& options) {
     r.notes.push_back(where + model.box.Joined() + (found.empty() ? "" : " (" + found + ")"));
     return r;
   }
-  r.out += AssumedLine(*s, fields) + "\n";
+  r.out += AssumedLine(*s, fields, options.rules) + "\n";
   if (!load.note.empty()) r.out += load.note + "\n";
   if (!found.empty()) r.out += found + "\n";
   for (const std::string& line : model.box.lines) r.out += line + "\n";
@@ -187,19 +197,24 @@ AnalyseOutcome RunAnalyse(const AnalyseOptions& options) {
     std::optional<RuleProposal> own;
     if (tuning.pid.ok) own = RuleProposal{kWindowRuleName, tuning.pid.K, tuning.pid.Ti, tuning.pid.Td};
     std::string refusal;
-    const std::string table = RuleTableText(*s, own, refusal);
+    std::vector<RuleRow> rows;
+    const std::string table = RuleTableText(*s, fields.c_h, own, refusal, rows);
     if (!refusal.empty()) {
       r.exit_code = 1;
       r.notes.push_back(where + refusal);
       return r;
     }
     r.out += "\n" + table;
+    for (const std::string& w : StepModelWarnings(*s, rows, kSep)) {
+      r.out += "warning: " + w + "\n";
+      r.notes.push_back(where + "warning: " + w);
+    }
   }
   return r;
 }
 
-std::string RuleTableText(const ControllerState& s, const std::optional<RuleProposal>& own,
-                          std::string& refusal) {
+std::string RuleTableText(const ControllerState& s, double c_h, const std::optional<RuleProposal>& own,
+                          std::string& refusal, std::vector<RuleRow>& rows) {
   const RuleSet classic = ClassicRules(s.k0, s.L, s.T);
   if (!classic.ok) {
     refusal = classic.box.Joined();
@@ -208,9 +223,9 @@ std::string RuleTableText(const ControllerState& s, const std::optional<RuleProp
   std::vector<RuleProposal> rules;
   if (own) rules.push_back(*own);
   rules.insert(rules.end(), classic.rules.begin(), classic.rules.end());
-  const PredictionSetup setup{s.h, s.N};
-  return FormatRuleTable(PredictRules(s.k0, s.L, s.T, rules, setup), kSep) +
-         PredictionAssumptions(setup, kSep) + "\n";
+  const PredictionSetup setup{s.h, s.N, c_h};
+  rows = PredictRules(s.k0, s.L, s.T, rules, setup);
+  return FormatRuleTable(rows, kSep) + PredictionAssumptions(setup, kSep) + "\n";
 }
 
 }  // namespace pidlab

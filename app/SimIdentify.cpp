@@ -7,6 +7,7 @@
 #include "engine/SettingRules.h"
 #include "tuning/IdentifyFile.h"
 #include "tuning/StepTestFile.h"
+#include "tuning/TableWarnings.h"
 #include "tuning/TuningRule.h"
 
 namespace pidlab {
@@ -123,13 +124,21 @@ IdentifyOutcome RunIdentify(const IdentifyCliOptions& options) {
   std::optional<RuleProposal> own;
   if (tuning.pid.ok) own = RuleProposal{kWindowRuleName, tuning.pid.K, tuning.pid.Ti, tuning.pid.Td};
   std::string refusal;
-  const std::string table = RuleTableText(*s, own, refusal);
+  std::vector<RuleRow> rows;
+  const std::string table = RuleTableText(*s, fields.c_h, own, refusal, rows);
   if (!refusal.empty()) {
     r.exit_code = 1;
     r.notes.push_back(where + refusal);
     return r;
   }
   r.out += "\n" + table;
+  // The record's own warnings came with the model; these are the table's.
+  std::vector<std::string> warnings = SamplingWarnings({s->h, s->N, fields.c_h}, s->L, s->T, kSep);
+  for (std::string& w : FragileRowWarnings(rows, kSep)) warnings.push_back(std::move(w));
+  for (const std::string& w : warnings) {
+    r.out += "warning: " + w + "\n";
+    r.notes.push_back(where + "warning: " + w);
+  }
   return r;
 }
 

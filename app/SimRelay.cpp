@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "engine/Relay.h"
 #include "engine/SampleTick.h"
@@ -17,13 +19,17 @@ const char* const kRelayUsage =
     "Runs the loop under PID control for --ticks ticks (default 1000), then the relay\n"
     "experiment: u = U + D while the error ref - y_f exceeds E, U - D while it is below\n"
     "minus E, the last level in between, limited to 0-5 V.\n"
-    "Prints one line per whole cycle (period, peak-to-peak amplitude of y_f), then\n"
-    "Ku = 4 D / (pi sqrt(a^2 - E^2)) with a half the amplitude, Pu, the model\n"
-    "k0 e^(-L s)/(1 + T s) through the ultimate point and the proposals with their\n"
-    "predicted responses.\n"
+    "Prints the defaults it took, one line per whole cycle (period, peak-to-peak\n"
+    "amplitude of y_f), the describing function's raw Ku = 4 D / (pi sqrt(a^2 - E^2))\n"
+    "and Pu, then the model k0 e^(-L s)/(1 + T s) through the measured point of the\n"
+    "frequency response and the static gain, the exact Ku and Pu of that model's\n"
+    "sampled loop, the proposals with their predicted responses and \"warning:\"\n"
+    "lines (the static gain's source and offset among them, also on stderr).\n"
     "  --relay D        relay amplitude, V (greater than 0)\n"
-    "  --hysteresis E   hysteresis on the error, V (default 3 sigma, at least 0.02)\n"
-    "  --bias U         output between the two levels, V (default: the output at the start)\n"
+    "  --hysteresis E   hysteresis on the error, V (default: 3 standard deviations of\n"
+    "                   y_f over the settled stretch before the relay)\n"
+    "  --bias U         output between the two levels, V (default: the mean output\n"
+    "                   over that stretch, the last quarter of --ticks, at most 500)\n"
     "  --relay-log      also print the data-log line of every tick\n"
     "  --max-cycles N   give up after N cycles (default 20, 3 to 100)\n"
     "  --max-time S     give up after S seconds of relay (default 3600)\n"
@@ -35,6 +41,8 @@ namespace {
 
 constexpr char kSep = '.';
 constexpr int kDigits = 4;  // significant digits of the figures
+constexpr int64_t kSettledTicks = 500;
+constexpr int64_t kLeastSettledTicks = 10;
 
 std::string Figure(double v) {
   return FormatGeneral(v, kDigits, kSep);
@@ -130,16 +138,37 @@ RelayOutcome RunRelayExperiment(const RelayOptions& options) {
   s->logging = options.log;
   LogHooks hooks(r.out);
   size_t next = 0;
+  // The settled stretch before the relay: the last quarter of the run, at
+  // most kSettledTicks ticks.
+  const int64_t settled = std::min<int64_t>(kSettledTicks, options.run.ticks / 4);
+  std::vector<double> u_before, y_before;
   for (int64_t k = 0; k < options.run.ticks; ++k) {
     for (; next < options.run.timed.size() && options.run.timed[next].tick <= k; ++next) {
       ApplySimSetting(*s, entries, options.run.timed[next].setting);
     }
     SampleTick(*s, board, hooks);
+    if (k >= options.run.ticks - settled) {
+      u_before.push_back(s->u);
+      y_before.push_back(s->y_f);
+    }
   }
+  std::optional<SettledStretch> before;
+  if (settled >= kLeastSettledTicks) before = MeasureSettled(u_before, y_before);
 
   RelaySettings set = options.relay;
-  set.eps = options.eps.value_or(DefaultRelayHysteresis(*s));
-  set.u0 = options.bias.value_or(s->Manual ? s->u_man : s->u);
+  set.eps = options.eps.value_or(before ? HysteresisFromNoise(*before) : DefaultRelayHysteresis(*s));
+  set.u0 = options.bias.value_or(before ? before->u : s->Manual ? s->u_man : s->u);
+  if (!options.eps) {
+    r.out += "hysteresis " + Figure(set.eps) + " V: " +
+             (before ? "3 standard deviations of y_f over the last " + std::to_string(settled) +
+                           " ticks before the relay (" + Figure(before->y_deviation) + " V)"
+                     : std::string("3 standard deviations of the simulated noise (sigma/12)")) +
+             "\n";
+  }
+  if (!options.bias) {
+    r.out += "bias " + Figure(set.u0) + " V: " +
+             (before ? "the mean output over the same ticks" : std::string("the output at the start")) + "\n";
+  }
   if (std::string why = StartRelay(*s, set); !why.empty()) {
     r.exit_code = 2;
     r.notes.push_back("relay: " + why);
@@ -154,23 +183,29 @@ RelayOutcome RunRelayExperiment(const RelayOptions& options) {
   }
 
   const RelayState& relay = s->relay;
-  const UltimatePoint up = UltimateFromRelay(relay);
-  if (!up.refusal.empty()) {
+  const RelayProposals p = ProposeFromRelay(relay, before, {s->h, s->N, s->c_h}, kSep);
+  if (!p.describing.refusal.empty() || p.describing.Ku == 0) {
     r.exit_code = 1;
-    r.notes.push_back(std::string("relay: ") + RelayEndText(relay.end) + ": " + up.refusal);
+    r.notes.push_back(std::string("relay: ") + RelayEndText(relay.end) + ": " + p.refusal);
     return r;
   }
-  r.out += "Ku = " + Figure(up.Ku) + "\n";
-  r.out += "Pu = " + Figure(up.Pu) + " s\n";
-  const RelayProposals p = ProposeFromUltimate(up, RelayStaticGain(relay), {s->h, s->N});
+  r.out += "describing function: Ku = " + Figure(p.describing.Ku) + ", Pu = " + Figure(p.describing.Pu) +
+           " s (4 d/(pi sqrt(a^2 - eps^2)) and the period)\n";
   if (!p.refusal.empty()) {
     r.exit_code = 1;
     r.notes.push_back("relay: " + p.refusal);
+    for (const std::string& w : p.warnings) r.notes.push_back("relay: warning: " + w);
     return r;
   }
-  r.out += "model: k0 = " + Figure(p.model.k0) + ", L = " + Figure(p.model.L) +
-           " s, T = " + Figure(p.model.T) + " s\n\n";
+  r.out += "Ku = " + Figure(p.model.Ku) + "\n";
+  r.out += "Pu = " + Figure(p.model.Pu) + " s\n";
+  r.out += "model: k0 = " + Figure(p.model.k0) + ", L = " + Figure(p.model.L) + " s (process dead time " +
+           Figure(p.model.tau) + " s), T = " + Figure(p.model.T) + " s\n\n";
   r.out += FormatRuleTable(p.rows, kSep);
+  for (const std::string& w : p.warnings) {
+    r.out += "warning: " + w + "\n";
+    r.notes.push_back("relay: warning: " + w);
+  }
   return r;
 }
 

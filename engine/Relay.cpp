@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "engine/Numeric.h"
 #include "engine/SettingRules.h"
@@ -40,6 +41,27 @@ void CloseCycle(RelayState& r, double t) {
   c.mean_y = r.sum_y / r.n_ticks;
   c.mean_u = r.sum_u / r.n_ticks;
   c.converged = false;
+  // The fundamentals over exactly one period: the means drop out, and for a
+  // periodic cycle their ratio is the sampled loop's process response.
+  c.has_point = r.n_ticks <= kRelayCycleSamples;
+  c.point_re = c.point_im = 0;
+  if (c.has_point) {
+    const double w = 2 * std::numbers::pi / r.n_ticks;
+    double yr = 0, yi = 0, ur = 0, ui = 0;
+    for (int32_t i = 0; i < r.n_ticks; ++i) {
+      const double cs = std::cos(w * i), sn = -std::sin(w * i);
+      yr += r.cycle_y[static_cast<size_t>(i)] * cs;
+      yi += r.cycle_y[static_cast<size_t>(i)] * sn;
+      ur += r.cycle_u[static_cast<size_t>(i)] * cs;
+      ui += r.cycle_u[static_cast<size_t>(i)] * sn;
+    }
+    const double den = ur * ur + ui * ui;
+    c.has_point = den > 0;
+    if (c.has_point) {
+      c.point_re = Finite((yr * ur + yi * ui) / den, 0);
+      c.point_im = Finite((yi * ur - yr * ui) / den, 0);
+    }
+  }
   if (r.n_cycles > 0) {
     const RelayCycle& before = r.cycles[static_cast<size_t>(r.n_cycles - 1)];
     c.converged = Close(c.period, before.period) && Close(c.amplitude, before.amplitude);
@@ -51,8 +73,10 @@ void CloseCycle(RelayState& r, double t) {
 }  // namespace
 
 double DefaultRelayHysteresis(const ControllerState& s) {
-  const double noise = s.Simulation && std::isfinite(s.sigma) ? 3 * std::fabs(s.sigma) : 0;
-  return std::max(0.02, noise);
+  // The simulator's noise is sigma times the mean of twelve uniform draws
+  // less one half: its standard deviation is sigma/12.
+  if (s.Simulation) return std::isfinite(s.sigma) ? 3 * std::fabs(s.sigma) / 12 : 0;
+  return kBoardHysteresis;
 }
 
 double RelayLevel(const RelaySettings& set, bool high) {
@@ -125,6 +149,10 @@ void RelayStep(ControllerState& s, double e) {
     r.y_min = std::min(r.y_min, s.y_f);
     r.sum_y += s.y_f;
     r.sum_u += s.u;
+    if (r.n_ticks < kRelayCycleSamples) {
+      r.cycle_y[static_cast<size_t>(r.n_ticks)] = static_cast<float>(s.y_f);
+      r.cycle_u[static_cast<size_t>(r.n_ticks)] = static_cast<float>(s.u);
+    }
     ++r.n_ticks;
   }
 

@@ -11,8 +11,10 @@
 
 namespace pidlab {
 
-// The hysteresis to start with: three noise levels of the simulated process,
-// at least 0.02 V (a board's noise is not known in advance).
+// The hysteresis to start with when the noise has not been measured: three
+// standard deviations of the simulated process's noise (sigma/12 each), or
+// kBoardHysteresis on a board, whose noise is not known in advance.
+inline constexpr double kBoardHysteresis = 0.02;
 double DefaultRelayHysteresis(const ControllerState& s);
 
 // Empty when the settings may start an experiment, else the reason:

@@ -34,10 +34,18 @@ struct RelayCycle {
   double mean_y = 0;       // mean of y_f over the cycle, V
   double mean_u = 0;       // mean of u over the cycle, V
   bool converged = false;  // period and amplitude within 2 % of the cycle before
+  // The process's frequency response at w = 2 pi/period as the cycle measures
+  // it: the ratio of the fundamentals of y_f and u over the cycle's ticks.
+  // Not measured (false) when the cycle outlasts kRelayCycleSamples ticks.
+  bool has_point = false;
+  double point_re = 0, point_im = 0;
 };
 
 // Enough for the largest number of cycles the settings accept.
 constexpr int kRelayCycleCapacity = 100;
+// The open cycle's samples kept for its fundamentals: a cycle of up to this
+// many ticks gives a measured point.
+constexpr int kRelayCycleSamples = 8192;
 
 struct RelayState {
   RelaySettings set;
@@ -53,6 +61,9 @@ struct RelayState {
   double y_max = 0, y_min = 0;  // extremes of y_f in the open cycle
   double sum_y = 0, sum_u = 0;  // sums over the open cycle's ticks
   int32_t n_ticks = 0;
+  // The open cycle's y_f and u; single precision keeps the state small for
+  // the copies the window takes, and is ample for the fundamentals.
+  std::array<float, kRelayCycleSamples> cycle_y{}, cycle_u{};
   int32_t n_cycles = 0;
   int32_t first_converged = -1;  // index of the first converged cycle, -1 none
   std::array<RelayCycle, kRelayCycleCapacity> cycles{};

@@ -7,23 +7,36 @@
 
 namespace pidlab {
 
-std::string SetUpModelLoop(ControllerState& s, double k0, double L, double T, double K, double Ti, double Td,
-                           const PredictionSetup& setup) {
+double ModelDeadTime(double L, const PredictionSetup& setup) {
+  return std::max(0.0, L - (setup.c_h + 1) * setup.h);
+}
+
+double BoxDeadTime(double tau, const PredictionSetup& setup) {
+  return tau + (setup.c_h + 1) * setup.h;
+}
+
+std::string SetUpLoop(ControllerState& s, const LoopProcess& p, double K, double Ti, double Td,
+                      const PredictionSetup& setup) {
   s.Simulation = true;
   s.sigma = 0;
   s.quant = 0;
   SetH(s, setup.h);
   SetN(s, setup.N);
-  SetKm(s, k0);
-  SetT1(s, T);
-  SetT2(s, 0);  // the rule raises it to its lower bound
-  SetTau(s, L);
-  if (std::abs(UsedDeadTime(s) - L) > 1e-9 * std::max(1.0, L)) return "dead time too long for h";
+  SetKm(s, p.km);
+  SetT1(s, p.T1);
+  SetT2(s, p.T2);  // 0: the rule raises it to its lower bound
+  SetTau(s, p.tau);
+  if (std::abs(UsedDeadTime(s) - p.tau) > 1e-9 * std::max(1.0, p.tau)) return "dead time too long for h";
   SetK(s, K);
   SetTi(s, Ti);
   SetTd(s, Td);
   if (s.K == 0) return "K is 0";
   return {};
+}
+
+std::string SetUpModelLoop(ControllerState& s, double k0, double L, double T, double K, double Ti, double Td,
+                           const PredictionSetup& setup) {
+  return SetUpLoop(s, {k0, T, 0, ModelDeadTime(L, setup)}, K, Ti, Td, setup);
 }
 
 double RestModelLoop(ControllerState& s, double u0) {

@@ -94,23 +94,25 @@ size_t Width(const std::string& text) {
 
 }  // namespace
 
-Prediction PredictResponse(double k0, double L, double T, double K, double Ti, double Td,
-                           const PredictionSetup& setup) {
+Prediction LoopResponse(const LoopProcess& process, double K, double Ti, double Td,
+                        const PredictionSetup& setup, double span) {
   Prediction p;
-  p.robustness = LoopRobustness(k0, L, T, K, Ti, Td, setup);
   // Each phase runs on a loop of its own, so that the load step starts from
   // rest and not from the tail of the reference step.
   auto ref_loop = std::make_unique<ControllerState>();
   auto load_loop = std::make_unique<ControllerState>();
-  if (std::string why = SetUpModelLoop(*ref_loop, k0, L, T, K, Ti, Td, setup); !why.empty()) {
+  if (std::string why = SetUpLoop(*ref_loop, process, K, Ti, Td, setup); !why.empty()) {
     p.refusal = why;
+    p.robustness.refusal = why;
     return p;
   }
-  SetUpModelLoop(*load_loop, k0, L, T, K, Ti, Td, setup);
+  SetUpLoop(*load_loop, process, K, Ti, Td, setup);
+  p.robustness = LoopRobustness(*ref_loop);
   const ControllerState& s = *ref_loop;
   const double h = s.h;
-  const int ticks = static_cast<int>(
-      std::clamp(std::ceil(kPhaseSpans * (L + T) / h), 10.0, static_cast<double>(kPredictionMaxTicks)));
+  const double k0 = std::abs(s.km);
+  const int ticks =
+      static_cast<int>(std::clamp(std::ceil(span / h), 10.0, static_cast<double>(kPredictionMaxTicks)));
   p.phase = ticks * h;
 
   // Steps small enough that the output moves by about kExcursion at most: the
@@ -135,6 +137,15 @@ Prediction PredictResponse(double k0, double L, double T, double K, double Ti, d
     p.load_peak = std::max(p.load_peak, std::abs(load.ref[i] - load.y[i]));
   p.reference = WindowMetrics(ResponseRecord{ref.t, ref.y, ref.u, ref.ref}, 1, ref.t.size(), ref.ref[1]);
   return p;
+}
+
+Prediction PredictResponse(double k0, double L, double T, double K, double Ti, double Td,
+                           const PredictionSetup& setup) {
+  return LoopResponse({k0, T, 0, ModelDeadTime(L, setup)}, K, Ti, Td, setup, PredictionSpan(L, T));
+}
+
+double PredictionSpan(double L, double T) {
+  return kPhaseSpans * (std::abs(L) + std::abs(T));
 }
 
 std::vector<RuleRow> PredictRules(double k0, double L, double T, const std::vector<RuleProposal>& rules,
@@ -210,7 +221,9 @@ std::string PredictionAssumptions(const PredictionSetup& setup, char sep) {
          "from "
          "rest); P on the error, D on the measurement, h = " +
          FormatReal(setup.h, sep) + " s, N = " + FormatReal(setup.N, sep) +
-         "; Ms, GM, PM of the discrete loop.";
+         "; the process dead time taken as L - (c_h + 1) h = L - " +
+         FormatReal((setup.c_h + 1) * setup.h, sep) +
+         " s, not below 0 (the loop's tick adds its own delay); Ms, GM, PM of the discrete loop.";
 }
 
 }  // namespace pidlab

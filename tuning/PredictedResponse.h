@@ -1,7 +1,8 @@
 #pragma once
 // The predicted response of a proposal: the identified model run in a loop
 // with the proposed controller by the engine's own sample tick and simulator
-// (tuning/ModelLoop.h), once after a unit step of the reference and once
+// (tuning/ModelLoop.h, whose simulated process carries the process dead time
+// L - c_h h - h), once after a unit step of the reference and once
 // after a unit step of the load, each from rest, and judged with the response
 // metrics.
 //
@@ -49,9 +50,19 @@ struct Prediction {
   Robustness robustness;
 };
 
-// Each phase lasts 12 (L + T), at most this many ticks.
+// Each phase lasts PredictionSpan, at most this many ticks.
 inline constexpr int kPredictionMaxTicks = 100000;
 
+// The length of each phase for a model: 12 (L + T), s.
+double PredictionSpan(double L, double T);
+
+// The response of the loop of SetUpLoop on any simulated process, each phase
+// span s long: the prediction on a model and the check of it on the process
+// itself run the same code.
+Prediction LoopResponse(const LoopProcess& process, double K, double Ti, double Td,
+                        const PredictionSetup& setup, double span);
+
+// The model k0, L, T (L as the box gives it) with the controller K, Ti, Td.
 Prediction PredictResponse(double k0, double L, double T, double K, double Ti, double Td,
                            const PredictionSetup& setup);
 

@@ -2,9 +2,14 @@
 // From a relay experiment's limit cycle to controller settings. The
 // describing function of a relay with amplitude d and hysteresis eps, for a
 // sinusoid of amplitude a at its input, is N(a) = 4 d / (pi a) at the phase
-// -asin(eps/a); the cycle sits where G(i w) = -1/N(a), which for eps = 0 is
-// the ultimate point: Ku = 4 d / (pi sqrt(a^2 - eps^2)), Pu = the period.
+// -asin(eps/a); the cycle sits where G(i w) = -1/N(a). Only for eps = 0 is
+// that the ultimate point; with hysteresis it lies at a lower frequency, off
+// the negative real axis, so the ultimate point is taken from a model fitted
+// through the measured point and the static gain.
 
+#include <complex>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,8 +25,10 @@ struct UltimatePoint {
   double Pu = 0;        // ultimate period, s
 };
 
-// d the relay amplitude (V), eps its hysteresis (V), amplitude_pp the
-// peak-to-peak amplitude of y (V), period the cycle's period (s). Refused when
+// The raw describing-function values Ku = 4 d/(pi sqrt(a^2 - eps^2)) and
+// Pu = the period: d the relay amplitude (V), eps its hysteresis (V),
+// amplitude_pp the peak-to-peak amplitude of y (V), period the cycle's
+// period (s). Refused when
 // the half amplitude does not exceed eps or a value is not positive and finite.
 UltimatePoint UltimateFromCycle(double d, double eps, double amplitude_pp, double period);
 
@@ -34,34 +41,74 @@ double EffectiveRelayAmplitude(const RelaySettings& set);
 // the last cycle, refused when that one is not converged or there is none.
 UltimatePoint UltimateFromRelay(const RelayState& r);
 
-// Static gain from the mean levels over the whole cycles after convergence
-// (all of them if none converged): mean y / mean u, for a process whose
-// output is 0 at 0 V in. 0 when the mean output is 0.
-double RelayStaticGain(const RelayState& r);
-
 // Ziegler-Nichols frequency response PID (0.6 Ku, Pu/2, Pu/8) and PI
 // (0.45 Ku, Pu/1.2), Tyreus-Luyben PI (Ku/3.2, 2.2 Pu) and PID (Ku/2.2,
 // 2.2 Pu, Pu/6.3).
 std::vector<RuleProposal> UltimateRules(double Ku, double Pu);
 
-// The model k0 e^(-L s)/(1 + T s) through the ultimate point: its gain at
-// wu = 2 pi/Pu is 1/Ku, k0 Ku / sqrt(1 + (wu T)^2) = 1, and its phase -pi,
-// wu L + atan(wu T) = pi. Refused when k0 Ku <= 1 (no lag would fit) or a
-// value is not positive and finite.
-struct FopdtFit {
-  std::string refusal;
-  double k0 = 0, L = 0, T = 0;
-};
-FopdtFit FitFopdtToUltimate(double Ku, double Pu, double k0);
+// The point of the process's frequency response the cycle measures: the
+// relay with hysteresis has the describing function
+// N(a) = (4 d/(pi a)) (sqrt(1 - (eps/a)^2) - j eps/a), and the cycle sits
+// where G(j w) = -1/N(a) = -(pi a/(4 d)) (sqrt(1 - (eps/a)^2) + j eps/a), at
+// w = 2 pi/P. That G is the process as the loop's tick sees it, its own
+// delays included.
+std::complex<double> RelayProcessPoint(double d, double eps, double amplitude_pp);
 
-// The rows of the rule table for a relay experiment: the rules above, then
-// the classic rules on the fitted model, each with the predicted response of
-// the fitted model. Empty rows and the refusal when there is no model.
+// The operating point of the loop over the settled stretch before the
+// experiment: means of u and y_f, and the standard deviation of y_f's noise
+// (from successive differences, so that a slow drift does not count).
+struct SettledStretch {
+  double u = 0, y = 0, y_deviation = 0;
+};
+SettledStretch MeasureSettled(std::span<const double> u, std::span<const double> y);
+
+// The default hysteresis from the measured noise: three standard deviations.
+inline constexpr double kHysteresisDeviations = 3;
+double HysteresisFromNoise(const SettledStretch& before);
+
+// The static gain of the process and its offset (y at u = 0) and how they
+// were found: from the operating points before and during the relay when
+// its mean output differs from the one before by enough to measure, else the
+// mean y over the mean u of the cycles with the offset taken as 0.
+struct StaticGain {
+  double k0 = 0;
+  double offset = 0;
+  bool offset_measured = false;
+  std::string source;  // in words, for the warnings
+};
+StaticGain RelayStaticGain(const RelayState& r, const std::optional<SettledStretch>& before,
+                           char decimal_sep);
+
+// The model k0 e^(-tau s)/(1 + T s) whose sampled loop passes through the
+// measured point: with k0 given, T from the magnitude and the process dead
+// time tau from the phase of ProcessGain at w h (tuning/Robustness.h); L is
+// the box's L for that tau (BoxDeadTime). Ku and Pu are the exact ultimate
+// point of the model's sampled loop. Refused when the point lies beyond the
+// static gain or lags less than the tick's own delays allow.
+struct RelayModel {
+  std::string refusal;
+  double k0 = 0, L = 0, T = 0, tau = 0;
+  double Ku = 0, Pu = 0;
+};
+RelayModel FitModelToPoint(std::complex<double> G, double w, double k0, const PredictionSetup& setup);
+
+// Everything a finished experiment gives: the raw describing-function values,
+// the static gain, the model through the measured point (the ratio of the
+// fundamentals of y_f and u over the converged cycles, which for a periodic
+// cycle is exact; the describing function's point only for a cycle too long
+// to keep) with its sampled
+// loop's ultimate point, the rows of the rule table (the ultimate-point rules
+// on the model's Ku, Pu, then the classic rules on the model, each with its
+// predicted response) and the warnings in words.
 struct RelayProposals {
   std::string refusal;
-  FopdtFit model;
+  UltimatePoint describing;  // 4 d/(pi sqrt(a^2 - eps^2)) and the period
+  StaticGain gain;
+  RelayModel model;
   std::vector<RuleRow> rows;
+  std::vector<std::string> warnings;
 };
-RelayProposals ProposeFromUltimate(const UltimatePoint& up, double k0, const PredictionSetup& setup);
+RelayProposals ProposeFromRelay(const RelayState& r, const std::optional<SettledStretch>& before,
+                                const PredictionSetup& setup, char decimal_sep);
 
 }  // namespace pidlab

@@ -41,18 +41,23 @@ Complex ZMinusOne(double theta) {
 }
 
 // (z - 1) L(z): finite at z = 1, where the integrator's pole sits.
-Complex IntegratorFreeLoop(const DiscreteLoop& l, double theta) {
+Complex Process(const DiscreteLoop& l, double theta) {
   const Complex z = std::polar(1.0, theta);
   const Complex z_inv = std::conj(z);
-  const Complex zm1 = ZMinusOne(theta);
-  const Complex pid = l.K * (zm1 + (l.h / l.Ti) * z + (l.Td / l.h) * (1 - l.a_d) * zm1 * zm1 / (z - l.a_d));
   const Complex filter = (1 - l.a_y) * z / (z - l.a_y);
   // The simulator's state step driven by the inputs delay + 1 and delay + 2
   // ticks old; the measurement is its output state.
   const Complex lags =
       (l.phi * (l.g0x + l.g1x * z_inv) + (z - l.e1) * (l.g0y + l.g1y * z_inv)) / ((z - l.e1) * (z - l.e2));
   const Complex line = std::polar(1.0, -theta * (l.delay + 1));
-  return pid * filter * lags * line;
+  return filter * lags * line;
+}
+
+Complex IntegratorFreeLoop(const DiscreteLoop& l, double theta) {
+  const Complex z = std::polar(1.0, theta);
+  const Complex zm1 = ZMinusOne(theta);
+  const Complex pid = l.K * (zm1 + (l.h / l.Ti) * z + (l.Td / l.h) * (1 - l.a_d) * zm1 * zm1 / (z - l.a_d));
+  return pid * Process(l, theta);
 }
 
 // (z - 1)(1 + L(z)): the closed loop's characteristic polynomial divided by
@@ -191,6 +196,37 @@ Complex LoopGain(const DiscreteLoop& loop, double theta) {
   return IntegratorFreeLoop(loop, theta) / ZMinusOne(theta);
 }
 
+Complex ProcessGain(const DiscreteLoop& loop, double theta) {
+  return Process(loop, theta);
+}
+
+std::optional<SampledUltimate> UltimateOfLoop(const DiscreteLoop& loop) {
+  // The phase falls with the frequency through the lags and the line; the
+  // first sign change of the imaginary part on the left half plane is the
+  // crossing, on a grid as fine as the line's turns need.
+  const int points = kPointsPerHalfTurn * (loop.delay + 10) * 8;
+  double a = 0;
+  Complex ga = Process(loop, 1e-9);
+  for (int i = 1; i <= points; ++i) {
+    const double b = kPi * i / points;
+    const Complex gb = Process(loop, b);
+    if (ga.imag() < 0 && gb.imag() >= 0 && gb.real() < 0) {
+      const double theta = Bisect([&](double x) { return Process(loop, x).imag(); }, a, b);
+      const Complex at = Process(loop, theta);
+      if (!(std::abs(at) > 0) || !std::isfinite(std::abs(at))) return std::nullopt;
+      return SampledUltimate{1 / std::abs(at), 2 * kPi * loop.h / theta};
+    }
+    a = b;
+    ga = gb;
+  }
+  // At the Nyquist frequency the response is real: on the negative axis the
+  // phase has just reached -180 deg there.
+  if (ga.real() < 0 && std::abs(ga.imag()) <= 1e-12 * std::abs(ga)) {
+    return SampledUltimate{1 / std::abs(ga), 2 * loop.h};
+  }
+  return std::nullopt;
+}
+
 Robustness LoopRobustness(double k0, double L, double T, double K, double Ti, double Td,
                           const PredictionSetup& setup) {
   Robustness r;
@@ -199,7 +235,12 @@ Robustness LoopRobustness(double k0, double L, double T, double K, double Ti, do
     r.refusal = why;
     return r;
   }
-  const DiscreteLoop loop = DiscreteLoopOf(*s);
+  return LoopRobustness(*s);
+}
+
+Robustness LoopRobustness(const ControllerState& s) {
+  Robustness r;
+  const DiscreteLoop loop = DiscreteLoopOf(s);
   const std::vector<double> grid = Grid(loop);
 
   std::vector<Complex> chi(grid.size());

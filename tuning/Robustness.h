@@ -44,6 +44,8 @@ struct Robustness {
 // or its closed loop is unstable. Never a non-finite figure.
 Robustness LoopRobustness(double k0, double L, double T, double K, double Ti, double Td,
                           const PredictionSetup& setup);
+// The same for a state that SetUpLoop set up.
+Robustness LoopRobustness(const ControllerState& s);
 
 // The loop's coefficients, read from an engine state.
 struct DiscreteLoop {
@@ -58,5 +60,18 @@ DiscreteLoop DiscreteLoopOf(const ControllerState& s);
 
 // L(e^{j theta}), theta = w h in (0, pi].
 std::complex<double> LoopGain(const DiscreteLoop& loop, double theta);
+
+// The process as a controller on the filtered measurement sees it, P F with
+// the tick's delays: what a proportional controller of gain 1 multiplies.
+std::complex<double> ProcessGain(const DiscreteLoop& loop, double theta);
+
+// The ultimate point of the sampled loop: the lowest frequency where the
+// phase of ProcessGain reaches -180 deg, Ku = 1/|ProcessGain| there and
+// Pu = 2 pi/w. None when the phase never gets there below the Nyquist
+// frequency.
+struct SampledUltimate {
+  double Ku = 0, Pu = 0;
+};
+std::optional<SampledUltimate> UltimateOfLoop(const DiscreteLoop& loop);
 
 }  // namespace pidlab

@@ -103,8 +103,8 @@ void RelayDialog::ShowResult(const RelayState& r, const QString& result, const s
     return;
   }
   Rules->ShowRules(
-      "Proposals from Ku and Pu, and the classic rules on the model through them, each predicted "
-      "on that model.",
+      "Proposals from the Ku and Pu of the model's sampled loop, and the classic rules on that model, "
+      "each predicted on it.",
       rows,
       "Double-click a row or select it and press \"Propose K, Ti, Td\": its settings go into the "
       "K, Ti and Td fields in red; SetPar applies them. Select rows to compare their predicted curves.");

@@ -9,6 +9,7 @@
 #include "engine/NumberText.h"
 #include "tuning/PredictedResponse.h"
 #include "tuning/RuleTable.h"
+#include "tuning/TableWarnings.h"
 #include "tuning/TuningRule.h"
 #include "ui/ChartWidget.h"
 #include "ui/RulesDialog.h"
@@ -154,19 +155,26 @@ void TForm1::FillRules(const ControllerState& s) {
   const std::optional<RuleProposal> own = WindowRule(*this, s, sep);
   if (own) rules.push_back(*own);
   rules.insert(rules.end(), classic.rules.begin(), classic.rules.end());
-  const PredictionSetup setup{s.h, s.N};
+  const PredictionSetup setup{s.h, s.N, s.c_h};
   std::vector<RuleRow> rows = PredictRules(s.k0, s.L, s.T, rules, setup);
+  // An identified model's record warnings stand in the identification dialog;
+  // the step-test record's own say nothing about it.
+  std::vector<std::string> warnings =
+      identified ? SamplingWarnings(setup, s.L, s.T, sep) : StepModelWarnings(s, rows, sep);
+  if (identified)
+    for (std::string& w : FragileRowWarnings(rows, sep)) warnings.push_back(std::move(w));
 
   auto num = [sep](double v) { return Qs(FigureText(v, sep)); };
   // k0 with the step-test box's digits, so that both name one model.
   const QString source = identified ? identified_->source : QString("from the step test");
-  const QString heading =
+  QString heading =
       QString(
           "Model k0 = %1, L = %2 s, T = %3 s (%4). Predicted for a unit step of the reference and, "
           "from rest, a unit step of the load, %5 s each; settling into ±2 %. ")
           .arg(Qs(FormatGeneral(s.k0, kBoxGainDigits, sep)), num(s.L), num(s.T), source,
                num(rows.front().prediction.phase)) +
       Qs(PredictionAssumptions(setup, sep));
+  for (const std::string& w : warnings) heading += " Warning: " + Qs(w) + ".";
   QString note =
       "Double-click a row or select it and press \"Propose K, Ti, Td\": its settings go into the "
       "K, Ti and Td fields in red; SetPar applies them. Select several rows to compare their curves.";

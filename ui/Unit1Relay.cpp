@@ -90,7 +90,7 @@ void TForm1::RelayRefresh() {
   PredictionSetup setup;
   CopyFromLoop([&](const ControllerState& s) {
     r = s.relay;
-    setup = {s.h, s.N};
+    setup = {s.h, s.N, s.c_h};
   });
   RelayDlg->ShowProgress(r);
   if (r.running) return;
@@ -99,18 +99,24 @@ void TForm1::RelayRefresh() {
 
   const char sep = decimal_sep_;
   auto fig = [sep](double v) { return QString::fromStdString(FormatGeneral(v, kDigits, sep)); };
-  const UltimatePoint up = UltimateFromRelay(r);
-  if (!up.refusal.empty()) {
-    RelayDlg->ShowResult(r, QString("No result: %1.").arg(QString::fromStdString(up.refusal)), {});
+  // The window keeps no settled stretch of its own: the static gain then
+  // assumes no offset, and the warnings say so.
+  const RelayProposals p = ProposeFromRelay(r, std::nullopt, setup, sep);
+  if (p.describing.Ku == 0) {
+    RelayDlg->ShowResult(r, QString("No result: %1.").arg(QString::fromStdString(p.refusal)), {});
     return;
   }
-  QString text = QString("Ku = %1, Pu = %2 s").arg(fig(up.Ku), fig(up.Pu));
-  const RelayProposals p = ProposeFromUltimate(up, RelayStaticGain(r), setup);
+  QString text =
+      QString("Describing function: Ku = %1, Pu = %2 s.").arg(fig(p.describing.Ku), fig(p.describing.Pu));
   if (!p.refusal.empty()) {
-    text += QString("; %1.").arg(QString::fromStdString(p.refusal));
+    text += QString(" %1.").arg(QString::fromStdString(p.refusal));
   } else {
-    text +=
-        QString("; model k0 = %1, L = %2 s, T = %3 s.").arg(fig(p.model.k0), fig(p.model.L), fig(p.model.T));
+    text += QString(
+                " Model through the measured point: k0 = %1, L = %2 s (process dead time %3 s), T = %4 s; "
+                "its sampled loop: Ku = %5, Pu = %6 s.")
+                .arg(fig(p.model.k0), fig(p.model.L), fig(p.model.tau), fig(p.model.T), fig(p.model.Ku),
+                     fig(p.model.Pu));
   }
+  for (const std::string& w : p.warnings) text += " Warning: " + QString::fromStdString(w) + ".";
   RelayDlg->ShowResult(r, text, p.rows);
 }

@@ -188,14 +188,23 @@ TEST(SimAnalyseRules, TheTableFollowsTheProposal) {
   EXPECT_TRUE(o.value->rules);
   const AnalyseOutcome r = RunAnalyse(*o.value);
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_TRUE(r.notes.empty());
-  // The proposal as without --rules, then a blank line and the table.
+  // Only warnings on stderr, each also a "warning:" line of the output: here
+  // the rows whose Ms exceeds 2.
+  ASSERT_EQ(r.notes.size(), 1u);
+  EXPECT_NE(r.notes[0].find("warning: Ms above 2"), std::string::npos) << r.notes[0];
+  EXPECT_NE(r.out.find("\nwarning: Ms above 2"), std::string::npos) << r.out;
+  // The proposal as without --rules, the assumed line naming the dead time
+  // the predictions run, then a blank line and the table.
   const AnalyseOutcome plain = RunAnalyse(*ParseAnalyseArguments({"--analyse", kWindowStepTest}).value);
-  ASSERT_EQ(r.out.substr(0, plain.out.size()), plain.out);
-  const std::string table = r.out.substr(plain.out.size());
+  const size_t first = plain.out.find('\n');
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n')),
+            plain.out.substr(0, first) + "; predicted with the process dead time L - (c_h + 1) h = 0.641 s");
+  const size_t own = r.out.find('\n');
+  ASSERT_EQ(r.out.substr(own, plain.out.size() - first), plain.out.substr(first));
+  const std::string table = r.out.substr(own + plain.out.size() - first);
   EXPECT_EQ(table.substr(0, 6), "\nrule ");
-  // Blank, head, the window's rule and seven, the assumptions.
-  EXPECT_EQ(Count(table, "\n"), 1 + 1 + 8 + 1u) << table;
+  // Blank, head, the window's rule and seven, the assumptions, the warning.
+  EXPECT_EQ(Count(table, "\n"), 1 + 1 + 8 + 1 + 1u) << table;
   EXPECT_NE(table.find("\nPredicted on the identified model"), std::string::npos) << table;
   for (const char* rule : {"window rule", "Ziegler-Nichols", "CHR set-point", "CHR load", "Cohen-Coon",
                            "AMIGO", "SIMC PI", "lambda PI"}) {

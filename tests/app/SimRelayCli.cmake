@@ -4,9 +4,12 @@
 set(process ref=2 tau=1 T1=2 T2=0.5 h=0.01 --ticks 3000)
 execute_process(COMMAND ${SIM} --relay 0.5 ${process}
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT rc EQUAL 0 OR NOT out MATCHES "^cycle 1: period [0-9.]+ s, amplitude [0-9.]+ V\n"
-   OR NOT out MATCHES "converged\nKu = [0-9.]+\nPu = [0-9.]+ s\nmodel: k0 = 1, L = [0-9.]+ s, T = [0-9.]+ s\n"
-   OR NOT out MATCHES "\nZN frequency PID +[0-9.]+" OR NOT out MATCHES "\nAMIGO ")
+if(NOT rc EQUAL 0
+   OR NOT out MATCHES "^hysteresis [^\n]+ V: 3 standard deviations of y_f over the last 500 ticks before the relay [^\n]+\nbias 2 V: the mean output over the same ticks\ncycle 1: period [0-9.]+ s, amplitude [0-9.]+ V\n"
+   OR NOT out MATCHES "converged\ndescribing function: Ku = [0-9.]+, Pu = [0-9.]+ s [^\n]+\nKu = 3.4[0-9]*\nPu = 4.7[0-9]* s\nmodel: k0 = 1, L = [0-9.]+ s \\(process dead time [0-9.]+ s\\), T = [0-9.]+ s\n"
+   OR NOT out MATCHES "\nZN frequency PID +[0-9.]+" OR NOT out MATCHES "\nAMIGO "
+   OR NOT out MATCHES "\nwarning: static gain 1 = mean y / mean u over the cycles, assuming 0 V out at 0 V in"
+   OR NOT err MATCHES "relay: warning: static gain")
   message(FATAL_ERROR "a converged relay run must print its figures (${rc}): ${err}\n${out}")
 endif()
 
@@ -22,7 +25,7 @@ endif()
 execute_process(COMMAND ${SIM} --relay 0.5 --max-time 12 ${process}
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc EQUAL 1 OR NOT err MATCHES "no convergence within the time limit"
-   OR NOT out MATCHES "cycle 1:" OR out MATCHES "Ku")
+   OR NOT out MATCHES "cycle 1:" OR out MATCHES "Ku =")
   message(FATAL_ERROR "an unconverged relay must exit 1 with the reason: rc ${rc}, stderr: ${err}")
 endif()
 

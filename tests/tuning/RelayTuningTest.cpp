@@ -5,9 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <iostream>
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 #include "engine/EngineStartup.h"
@@ -15,6 +19,7 @@
 #include "engine/SampleTick.h"
 #include "engine/SettingRules.h"
 #include "tuning/RelayTuning.h"
+#include "tuning/Robustness.h"
 
 using namespace pidlab;
 
@@ -152,7 +157,15 @@ TEST(RelayExperiment, CycleMatchesDirectLoopAndUltimatePoint) {
     // (tau = 0.2, 1, 3) and Pu by +7.2 %, +0.1 % and -2.9 %: the relay's
     // square wave has harmonics the lags pass the less, the more dead time.
     // The static gain from the mean levels is the process gain.
-    EXPECT_NEAR(RelayStaticGain(r), c.p.km, 0.02 * c.p.km);
+    EXPECT_NEAR(RelayStaticGain(r, std::nullopt, '.').k0, c.p.km, 0.02 * c.p.km);
+    // The cycle's fundamentals give the sampled loop's process response at
+    // its frequency, not an approximation of it.
+    ASSERT_TRUE(got.has_point);
+    auto s = std::make_unique<ControllerState>();
+    ASSERT_EQ(SetUpLoop(*s, {c.p.km, c.p.T1, c.p.T2, c.p.tau}, 1, 1, 0, {kH, 10, 1}), "");
+    const std::complex<double> expected = ProcessGain(DiscreteLoopOf(*s), 2 * kPi * kH / got.period);
+    EXPECT_LT(std::abs(std::complex<double>(got.point_re, got.point_im) - expected),
+              1e-3 * std::abs(expected));
   }
 }
 
@@ -188,12 +201,12 @@ TEST(RelayExperiment, NoiseWithTheDefaultHysteresisNeitherChattersNorMissesThePo
   set.max_cycles = 40;
   auto probe = std::make_unique<ControllerState>();
   probe->Simulation = true;
-  probe->sigma = 0.005;
+  probe->sigma = 0.08;  // three of the noise's standard deviations, sigma/12 each
   set.eps = DefaultRelayHysteresis(*probe);
   EXPECT_DOUBLE_EQ(set.eps, 0.02);
-  probe->sigma = 0.01;  // three noise levels above the least hysteresis
-  EXPECT_DOUBLE_EQ(DefaultRelayHysteresis(*probe), 0.03);
-  RunRelay(run, c.p, kH, c.ref, set, 0.005);
+  probe->Simulation = false;  // a board's noise is not known
+  EXPECT_DOUBLE_EQ(DefaultRelayHysteresis(*probe), kBoardHysteresis);
+  RunRelay(run, c.p, kH, c.ref, set, 0.08);
   const RelayState& r = run.s->relay;
   ASSERT_EQ(r.end, RelayEnd::Converged);
   EXPECT_LE(r.switches, 2 * r.n_cycles + 3);
@@ -283,40 +296,199 @@ TEST(RelayTuning, RulesFromTheUltimatePoint) {
   }
 }
 
-TEST(RelayTuning, ModelThroughTheUltimatePointGivesTheModelBack) {
-  struct Model {
-    double k0, L, T;
-  };
-  for (const Model m : {Model{1, 1, 1}, Model{2, 0.2, 5}, Model{0.5, 3, 1}}) {
-    // The FOPDT model's own ultimate point: w L + atan(w T) = pi.
-    double lo = 1e-6, hi = 100;
-    for (int i = 0; i < 200; ++i) {
-      const double mid = 0.5 * (lo + hi);
-      (mid * m.L + std::atan(mid * m.T) < kPi ? lo : hi) = mid;
-    }
-    const double w = 0.5 * (lo + hi);
-    const double Ku = std::sqrt(1 + w * w * m.T * m.T) / m.k0;
-    const FopdtFit fit = FitFopdtToUltimate(Ku, 2 * kPi / w, m.k0);
+// A state set up with the process at h, as the loop runs it.
+DiscreteLoop SampledLoop(const Process& p, double h) {
+  auto s = std::make_unique<ControllerState>();
+  EXPECT_EQ(SetUpLoop(*s, {p.km, p.T1, p.T2, p.tau}, 1, 1, 0, {h, 10, 1}), "");
+  return DiscreteLoopOf(*s);
+}
+
+TEST(RelayTuning, ModelThroughAPointOfItsOwnSampledLoopGivesTheModelBack) {
+  for (const Process m :
+       {Process{1, 1, 0, 1}, Process{2, 5, 0, 0.2}, Process{0.5, 1, 0, 3}, Process{1, 2, 0, 0}}) {
+    SCOPED_TRACE(testing::Message() << "T=" << m.T1 << " tau=" << m.tau);
+    const PredictionSetup setup{0.05, 10, 1};
+    const DiscreteLoop loop = SampledLoop(m, setup.h);
+    // Any point of the response below the ultimate frequency, as a relay with
+    // hysteresis measures it.
+    const std::optional<SampledUltimate> exact = UltimateOfLoop(loop);
+    ASSERT_TRUE(exact);
+    const double w = 0.7 * 2 * kPi / exact->Pu;
+    const RelayModel fit = FitModelToPoint(ProcessGain(loop, w * setup.h), w, m.km, setup);
     ASSERT_EQ(fit.refusal, "");
-    EXPECT_NEAR(fit.L, m.L, 1e-9 * (m.L + m.T));
-    EXPECT_NEAR(fit.T, m.T, 1e-9 * (m.L + m.T));
-    EXPECT_EQ(fit.k0, m.k0);
+    EXPECT_NEAR(fit.tau, m.tau, 1e-6 * (1 + m.tau));
+    EXPECT_NEAR(fit.T, m.T1, 1e-6 * m.T1);
+    EXPECT_NEAR(fit.L, m.tau + 2 * setup.h, 1e-6 * (1 + m.tau));
+    EXPECT_NEAR(fit.Ku, exact->Ku, 1e-6 * exact->Ku);
+    EXPECT_NEAR(fit.Pu, exact->Pu, 1e-6 * exact->Pu);
   }
-  EXPECT_NE(FitFopdtToUltimate(2, 5, 0.5).refusal, "");  // k0 Ku = 1: no lag
-  EXPECT_NE(FitFopdtToUltimate(2, 5, 0).refusal, "");
-  EXPECT_NE(FitFopdtToUltimate(0, 5, 1).refusal, "");
+  // A point beyond the static gain fits no lag.
+  EXPECT_NE(FitModelToPoint({-2, 0}, 1, 1, {}).refusal, "");
+  EXPECT_NE(FitModelToPoint({-0.5, -0.1}, 1, 0, {}).refusal, "");
+}
+
+TEST(RelayTuning, TheDescribingFunctionPointWithHysteresis) {
+  // a = 1, eps = 0.6: -(pi/(4 d)) (0.8 + 0.6 j).
+  const std::complex<double> g = RelayProcessPoint(0.5, 0.6, 2);
+  EXPECT_NEAR(g.real(), -kPi / 2 * 0.8, 1e-12);
+  EXPECT_NEAR(g.imag(), -kPi / 2 * 0.6, 1e-12);
+  // Without hysteresis, on the negative real axis at 1/Ku of the raw formula.
+  EXPECT_NEAR(-1 / RelayProcessPoint(1, 0, 2).real(), UltimateFromCycle(1, 0, 2, 5).Ku, 1e-12);
+}
+
+TEST(RelayTuning, StaticGainFromTheOperatingPointsMeasuresTheOffset) {
+  RelayState r;
+  r.set.d = 0.5;
+  r.set.u0 = 2;
+  r.n_cycles = 2;
+  r.first_converged = 0;
+  // y = 1.5 u + 0.5 at both operating points.
+  for (RelayCycle& c : {std::ref(r.cycles[0]), std::ref(r.cycles[1])}) {
+    c.period = 4;
+    c.mean_u = 2.2;
+    c.mean_y = 1.5 * 2.2 + 0.5;
+  }
+  const StaticGain measured = RelayStaticGain(r, SettledStretch{2, 3.5, 0.01}, '.');
+  EXPECT_TRUE(measured.offset_measured);
+  EXPECT_NEAR(measured.k0, 1.5, 1e-12);
+  EXPECT_NEAR(measured.offset, 0.5, 1e-12);
+  EXPECT_NE(measured.source.find("offset y at u = 0 measured: 0.5 V"), std::string::npos) << measured.source;
+  // The same mean output as before: no second point, the offset assumed 0 and said so.
+  const StaticGain assumed = RelayStaticGain(r, SettledStretch{2.2, 3.8, 0.01}, '.');
+  EXPECT_FALSE(assumed.offset_measured);
+  EXPECT_NEAR(assumed.k0, 3.8 / 2.2, 1e-12);
+  EXPECT_NE(assumed.source.find("assuming 0 V out at 0 V in"), std::string::npos) << assumed.source;
 }
 
 TEST(RelayTuning, ProposalsCarryTheClassicTableOfTheFittedModel) {
-  const RelayProposals p = ProposeFromUltimate({{}, 4, 6}, 1, {0.1, 10});
+  const Case& c = kProcesses[1];
+  RelayRun run;
+  RelaySettings set;
+  set.d = c.d;
+  set.eps = 0;
+  set.u0 = c.u0;
+  RunRelay(run, c.p, kH, c.ref, set);
+  const PredictionSetup setup{kH, 10, 1};
+  const RelayProposals p = ProposeFromRelay(run.s->relay, std::nullopt, setup, '.');
   ASSERT_EQ(p.refusal, "");
   const RuleSet classic = ClassicRules(p.model.k0, p.model.L, p.model.T);
   ASSERT_EQ(p.rows.size(), 4 + classic.rules.size());
   EXPECT_EQ(p.rows[0].rule.name, "ZN frequency PID");
+  EXPECT_DOUBLE_EQ(p.rows[0].rule.K, 0.6 * p.model.Ku);
   EXPECT_EQ(p.rows[4].rule.name, classic.rules[0].name);
   EXPECT_DOUBLE_EQ(p.rows[4].rule.K, classic.rules[0].K);
   EXPECT_EQ(p.rows[0].prediction.refusal, "");
-  EXPECT_NE(ProposeFromUltimate({"no cycle", 0, 0}, 1, {}).refusal, "");
+  // The static gain's source is always stated.
+  ASSERT_FALSE(p.warnings.empty());
+  EXPECT_NE(p.warnings[0].find("static gain"), std::string::npos);
+  RelayState none;
+  EXPECT_NE(ProposeFromRelay(none, std::nullopt, setup, '.').refusal, "");
+}
+
+// The sweep: processes x noise x hysteresis, the experiment as pidlab-sim
+// runs it by default (the settled stretch before it in manual mode gives the
+// bias and, 3 standard deviations of y_f, the hysteresis), against the exact
+// ultimate point of the sampled loop: the relative errors of Ku and Pu, and
+// of the describing function's raw values. None when the relay did not
+// converge.
+struct SweepError {
+  double ku = 0, pu = 0;
+  double ku_raw = 0, pu_raw = 0;
+};
+
+std::optional<SweepError> Sweep(const Process& p, double h, double sigma, std::optional<double> eps) {
+  auto s = std::make_unique<ControllerState>();
+  NoBoard board;
+  StartEngine(*s, board, 11u);
+  SetH(*s, h);
+  SetSimulation(*s, true, {p.km, p.T1, p.T2, p.tau});
+  SetSigma(*s, sigma);
+  SetManual(*s, true);
+  s->u_man = 2.5;
+  const double settle = 8 * (p.T1 + p.T2) + p.tau;
+  std::vector<double> u, y;
+  for (double t = 0; t < settle + 200 * h; t += h) {
+    SampleTick(*s, board);
+    if (t >= settle) {
+      u.push_back(s->u);
+      y.push_back(s->y_f);
+    }
+  }
+  const SettledStretch before = MeasureSettled(u, y);
+  RelaySettings set;
+  set.d = 1.5;
+  set.u0 = before.u;
+  set.eps = eps.value_or(HysteresisFromNoise(before));
+  SetRef(*s, before.y);
+  SetManual(*s, false);
+  EXPECT_EQ(StartRelay(*s, set), "");
+  for (long k = 0; s->relay.running && k < 2000000; ++k) SampleTick(*s, board);
+  if (s->relay.end != RelayEnd::Converged) return std::nullopt;
+  const RelayProposals prop = ProposeFromRelay(s->relay, before, {h, 10, 1}, '.');
+  EXPECT_EQ(prop.refusal, "");
+  const std::optional<SampledUltimate> exact = UltimateOfLoop(SampledLoop(p, h));
+  EXPECT_TRUE(exact);
+  if (!exact || !prop.refusal.empty()) return SweepError{1, 1, 1, 1};
+  return SweepError{prop.model.Ku / exact->Ku - 1, prop.model.Pu / exact->Pu - 1,
+                    prop.describing.Ku / exact->Ku - 1, prop.describing.Pu / exact->Pu - 1};
+}
+
+// The relay's error ranges in the manual page come from this table.
+TEST(RelaySweep, TheModelsLoopFindsTheUltimatePointOfTheSampledLoop) {
+  struct Class {
+    const char* name;
+    std::vector<Process> processes;
+    double tolerance;  // with the default hysteresis, Ku and Pu
+  };
+  const Class classes[] = {
+      {"FOPDT", {{1, 1, 0, 1}, {1.3, 10, 0, 0.5}, {2, 1, 0, 3}, {1, 2, 0, 0.2}}, 0.05},
+      {"SOPDT", {{1, 2, 1, 0.5}, {1, 5, 2, 1}}, 0.05},
+      {"two lags", {{1, 2, 1, 0}, {1, 5, 0.5, 0}}, 0.10},
+  };
+  const bool show = std::getenv("PIDLAB_SHOW_TABLE") != nullptr;
+  for (const Class& c : classes) {
+    for (const Process& p : c.processes) {
+      for (double sigma : {0.0, 0.05}) {
+        for (std::optional<double> eps : {std::optional<double>{}, std::optional<double>{0.05}}) {
+          SCOPED_TRACE(testing::Message()
+                       << c.name << " km=" << p.km << " T1=" << p.T1 << " T2=" << p.T2 << " tau=" << p.tau
+                       << " sigma=" << sigma << " eps=" << (eps ? *eps : -1));
+          const double h = std::max(0.01, std::min(0.05, (p.T1 + p.T2 + p.tau) / 100));
+          const std::optional<SweepError> e = Sweep(p, h, sigma, eps);
+          if (show) {
+            std::cout << c.name << " T1=" << p.T1 << " T2=" << p.T2 << " tau=" << p.tau << " sigma=" << sigma
+                      << " eps=" << (eps ? std::to_string(*eps) : "default") << ": ";
+            if (e) {
+              std::cout << "Ku " << 100 * e->ku << " %, Pu " << 100 * e->pu << " % (describing function "
+                        << 100 * e->ku_raw << " %, " << 100 * e->pu_raw << " %)\n";
+            } else {
+              std::cout << "no convergence\n";
+            }
+          }
+          const bool two_lags_noisy = p.tau == 0 && sigma > 0;
+          if (!e) {
+            // Two lags without dead time cycle fast and small: the noise
+            // may keep two cycles from agreeing within 2 %.
+            EXPECT_TRUE(two_lags_noisy);
+            continue;
+          }
+          if (p.T2 == 0) {
+            // The model's own structure: the fit through the cycle's point is exact.
+            EXPECT_LE(std::abs(e->ku), 0.02);
+            EXPECT_LE(std::abs(e->pu), 0.02);
+          } else if (!eps && !two_lags_noisy) {
+            EXPECT_LE(std::abs(e->ku), c.tolerance);
+            EXPECT_LE(std::abs(e->pu), c.tolerance);
+          } else {
+            // A point well below the ultimate frequency: a first-order model
+            // through it puts the ultimate point low, Ku on the safe side.
+            EXPECT_LT(e->ku, 0.02);
+            EXPECT_GT(e->pu, -0.02);
+          }
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

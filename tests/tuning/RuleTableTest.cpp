@@ -169,7 +169,7 @@ TEST(PredictedResponse, TheRulesOnAStableModelAndADivergingProposal) {
   const RuleSet set = ClassicRules(k0, L, T);
   std::vector<RuleProposal> rules = set.rules;
   rules.push_back({"too much", 10, 1, 0});  // ten times the critical gain region
-  const std::vector<RuleRow> rows = PredictRules(k0, L, T, rules, {});
+  const std::vector<RuleRow> rows = PredictRules(k0, L, T, rules, {.h = 0.01, .N = 10});
   ASSERT_EQ(rows.size(), rules.size());
   for (size_t i = 0; i + 1 < rows.size(); ++i) {
     SCOPED_TRACE(rows[i].rule.name);
@@ -178,8 +178,11 @@ TEST(PredictedResponse, TheRulesOnAStableModelAndADivergingProposal) {
     // Integral action: the reference is reached, the load removed.
     EXPECT_GT(rows[i].prediction.load_iae, 0);
   }
-  // CHR for the set-point has half the gain of Ziegler-Nichols and overshoots less.
-  EXPECT_LT(rows[1].prediction.reference.overshoot, rows[0].prediction.reference.overshoot);
+  // CHR for the set-point has half the gain of Ziegler-Nichols and overshoots
+  // less, on the lag-dominant processes the rules were made for.
+  const std::vector<RuleRow> lag =
+      PredictRules(1, 0.2, 1, ClassicRules(1, 0.2, 1).rules, {.h = 0.01, .N = 10});
+  EXPECT_LT(lag[1].prediction.reference.overshoot, lag[0].prediction.reference.overshoot);
   const Prediction& diverging = rows.back().prediction;
   EXPECT_TRUE(diverging.unstable);
   // Its traces end where it was found diverging, with finite numbers.
@@ -308,10 +311,12 @@ TEST(PredictedResponse, RobustnessColumnsAndTheTableLayout) {
       EXPECT_NE(chars[start], " ");
     }
   }
-  EXPECT_EQ(PredictionAssumptions({.h = 0.05, .N = 8}, ','),
-            "Predicted on the identified model, linear, without output limits, for unit steps (the load step "
-            "from rest); P on the error, D on the measurement, h = 0,05 s, N = 8; Ms, GM, PM of the discrete "
-            "loop.");
+  EXPECT_EQ(
+      PredictionAssumptions({.h = 0.05, .N = 8, .c_h = 1}, ','),
+      "Predicted on the identified model, linear, without output limits, for unit steps (the load step "
+      "from rest); P on the error, D on the measurement, h = 0,05 s, N = 8; the process dead time taken "
+      "as L - (c_h + 1) h = L - 0,1 s, not below 0 (the loop's tick adds its own delay); Ms, GM, PM of "
+      "the discrete loop.");
 }
 
 TEST(PredictedResponse, ADeadTimeBeyondTheSimulatorsLineIsRefused) {

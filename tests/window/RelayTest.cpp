@@ -74,8 +74,14 @@ TEST(RelayWindow, RunShowsCyclesKuPuAndProposesARow) {
   w->RelayRefresh();
   EXPECT_TRUE(w->messages.empty());
   EXPECT_TRUE(dlg->Cycles->toPlainText().startsWith("cycle 1: period "));
-  EXPECT_TRUE(dlg->Result->text().startsWith("Ku = ")) << dlg->Result->text().toStdString();
-  EXPECT_TRUE(dlg->Result->text().contains(" s; model k0 = "));
+  // The describing function's raw values, named, then the model through the
+  // measured point and its sampled loop's Ku and Pu, and where the static
+  // gain came from.
+  const QString result = dlg->Result->text();
+  EXPECT_TRUE(result.startsWith("Describing function: Ku = ")) << result.toStdString();
+  EXPECT_TRUE(result.contains("Model through the measured point: k0 = ")) << result.toStdString();
+  EXPECT_TRUE(result.contains("; its sampled loop: Ku = ")) << result.toStdString();
+  EXPECT_TRUE(result.contains("Warning: static gain")) << result.toStdString();
   EXPECT_TRUE(dlg->Status->text().contains("converged"));
   ASSERT_GE(dlg->Rules->Table->rowCount(), 4);
 

@@ -1,0 +1,166 @@
+// The rule table's predictions against the loop itself: a step test of a
+// simulated process is recorded by the engine and analysed as the step-test
+// box does, each rule's row is predicted from that model, and the loop is run
+// by the engine with the row's K, Ti, Td on the process that made the record.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/EngineStartup.h"
+#include "engine/SampleTick.h"
+#include "engine/SettingRules.h"
+#include "tuning/PredictedResponse.h"
+#include "tuning/RuleTable.h"
+#include "tuning/StepAnalysis.h"
+#include "tuning/StepTest.h"
+#include "tuning/TuningRule.h"
+
+using namespace pidlab;
+
+namespace {
+
+class Capture final : public TickHooks {
+ public:
+  void StepTestCapture(ControllerState& s, const TickValues&) override {
+    if (CaptureStepTestSample(s)) s.st_running = false;
+  }
+};
+
+struct Process {
+  const char* name;
+  LoopProcess p;
+};
+
+// A step test from u = 1 V by 1 V, settled before, recorded for `span` s;
+// leaves the model in s (k0, L, T) as "Stop steptest" does.
+void RecordStepTest(ControllerState& s, const LoopProcess& p, double h, double span) {
+  NoBoard board;
+  Capture hooks;
+  StartEngine(s, board, 1u);
+  SetH(s, h);
+  SetSimulation(s, true, {p.km, p.T1, p.T2, p.tau});
+  SetSigma(s, 0);
+  SetManual(s, true);
+  s.u_man = 1;
+  const double settle = 10 * (p.T1 + p.T2) + p.tau;
+  for (double t = 0; t < settle; t += h) SampleTick(s, board, hooks);
+  StartStepTest(s, 1);
+  for (double t = 0; t < span && s.st_running; t += h) SampleTick(s, board, hooks);
+}
+
+struct Row {
+  std::string rule;
+  Prediction predicted, run;
+};
+
+std::vector<Row> Check(const LoopProcess& p, double h) {
+  auto s = std::make_unique<ControllerState>();
+  const double span = std::min(7 * (p.T1 + p.T2) + 2 * p.tau, (kStepTestCapacity - 10) * h);
+  RecordStepTest(*s, p, h, span);
+  const StepModel model = StopAndAnalyse(*s, 0.3, 0.8, 1.0, '.');
+  EXPECT_TRUE(model.ok) << model.box.Joined();
+  if (std::getenv("PIDLAB_SHOW_TABLE"))
+    std::cout << "model k0 " << s->k0 << " L " << s->L << " T " << s->T << " (L - tau - 2h)/h "
+              << (s->L - p.tau - 2 * h) / h << "\n";
+  std::vector<RuleProposal> rules;
+  const TuningResult window = ProposeTuning(*s, TuningFactors{});
+  if (window.pid.ok) rules.push_back({kWindowRuleName, window.pid.K, window.pid.Ti, window.pid.Td});
+  const RuleSet classic = ClassicRules(s->k0, s->L, s->T);
+  rules.insert(rules.end(), classic.rules.begin(), classic.rules.end());
+  const PredictionSetup setup{h, 10, 1};
+  std::vector<Row> rows;
+  for (const RuleProposal& r : rules) {
+    rows.push_back({r.name, PredictResponse(s->k0, s->L, s->T, r.K, r.Ti, r.Td, setup),
+                    LoopResponse(p, r.K, r.Ti, r.Td, setup, PredictionSpan(s->L, s->T))});
+  }
+  return rows;
+}
+
+double RelativeError(double predicted, double run) {
+  return std::abs(predicted - run) / std::max(std::abs(run), 1e-12);
+}
+
+void Show(const std::string& where, const Row& row) {
+  if (!std::getenv("PIDLAB_SHOW_TABLE")) return;
+  const Prediction& a = row.predicted;
+  const Prediction& b = row.run;
+  std::cout << where << " " << row.rule << ": overshoot " << a.reference.overshoot << " / "
+            << b.reference.overshoot << ", settling " << a.reference.settling_time.value_or(-1) << " / "
+            << b.reference.settling_time.value_or(-1) << ", IAE " << a.reference.iae << " / "
+            << b.reference.iae << ", load IAE " << a.load_iae << " / " << b.load_iae << ", Ms "
+            << a.robustness.Ms << " / " << b.robustness.Ms << ", unstable " << a.unstable << " / "
+            << b.unstable << "\n";
+}
+
+// The goals for a row the table shows stable with Ms below 2.5.
+void ExpectWithinGoals(const Row& row) {
+  const Prediction& a = row.predicted;
+  const Prediction& b = row.run;
+  EXPECT_EQ(a.unstable, b.unstable);
+  if (a.unstable || b.unstable || a.robustness.Ms >= 2.5) return;
+  ASSERT_EQ(a.reference.refusal, "");
+  ASSERT_EQ(b.reference.refusal, "");
+  EXPECT_NEAR(a.reference.overshoot, b.reference.overshoot, 3);
+  EXPECT_LE(RelativeError(a.reference.iae, b.reference.iae), 0.10);
+  EXPECT_LE(RelativeError(a.load_iae, b.load_iae), 0.10);
+  ASSERT_EQ(a.reference.settling_time.has_value(), b.reference.settling_time.has_value());
+  if (a.reference.settling_time) {
+    EXPECT_LE(RelativeError(*a.reference.settling_time, *b.reference.settling_time), 0.10);
+  }
+}
+
+// First order with dead time from lag-dominated to dead-time dominated.
+const Process kProcesses[] = {
+    {"lag dominated", {1.3, 5, 0, 0.5}},
+    {"balanced", {1, 2, 0, 1}},
+    {"dead-time dominated", {2, 1, 0, 2}},
+};
+
+// The model as a least-squares fit gives it, the process's own k, T and tau,
+// with L = tau + h + c_h h: the prediction takes the tick's delay and c_h h
+// off again and must be the loop itself, at every h up to half the dead time
+// and for every rule, the unstable ones included.
+TEST(PredictionAgainstLoop, ModelWithTheProcessDeadTimeIsTheLoop) {
+  for (const Process& process : kProcesses) {
+    for (double ratio : {0.01, 0.1, 0.25, 0.5}) {
+      const double h = ratio * process.p.tau;
+      const PredictionSetup setup{h, 10, 1};
+      const double L = BoxDeadTime(process.p.tau, setup);
+      EXPECT_NEAR(ModelDeadTime(L, setup), process.p.tau, 1e-12);
+      for (const RuleProposal& r : ClassicRules(process.p.km, L, process.p.T1).rules) {
+        const Row row{r.name, PredictResponse(process.p.km, L, process.p.T1, r.K, r.Ti, r.Td, setup),
+                      LoopResponse(process.p, r.K, r.Ti, r.Td, setup, PredictionSpan(L, process.p.T1))};
+        SCOPED_TRACE(testing::Message() << process.name << ", h = " << h << ", " << row.rule);
+        Show(std::string(process.name) + " h=" + std::to_string(h), row);
+        ExpectWithinGoals(row);
+        EXPECT_NEAR(row.predicted.robustness.Ms, row.run.robustness.Ms, 1e-9);
+      }
+    }
+  }
+}
+
+// The step-test box's own model, recorded and analysed by the engine. Its
+// two-level L misses up to a sample of dead time and its T a part of the lag
+// on a coarse record, so the figures are held to the goals where the record
+// is fine against the dead time; the verdict stable or unstable must match
+// the loop's everywhere.
+TEST(PredictionAgainstLoop, StepTestTableMatchesTheLoopOnTheTrueProcess) {
+  for (const Process& process : kProcesses) {
+    for (double ratio : {0.01, 0.1, 0.5}) {
+      const double h = ratio * process.p.tau;
+      for (const Row& row : Check(process.p, h)) {
+        SCOPED_TRACE(testing::Message() << process.name << ", h = " << h << ", " << row.rule);
+        Show(std::string(process.name) + " step test h=" + std::to_string(h), row);
+        EXPECT_EQ(row.predicted.unstable, row.run.unstable);
+        if (ratio <= 0.01 && row.predicted.robustness.Ms < 2) ExpectWithinGoals(row);
+      }
+    }
+  }
+}
+
+}  // namespace
