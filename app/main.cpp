@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "board/Board.h"
+#include "ui/DisplayCheck.h"
 #include "ui/ExitPaths.h"
 #include "ui/Unit1.h"
 #include "ui/Version.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
         program, pidlab::BoardName(), pidlab::kGuidePath, program);
     return 0;
   }
+  if (!CheckDisplay(program)) return 1;
   QApplication app(argc, argv);
   // Taskbars that read the window's own icon show the installed theme icon;
   // those that go by the menu entry find it by the desktop file's name.
