@@ -190,6 +190,9 @@ TEST(RelayWindow, TheResultArrivesWithoutTakingTheFocus) {
   RelayWindow w;
   RelayDialog* dlg = w.Open();
   w.Click(dlg->StartButton);
+  // The operator's own opening activated the dialog; then they go back to
+  // the main window.
+  ASSERT_TRUE(QTest::qWaitForWindowActive(dlg));
   QApplication::setActiveWindow(w.form.get());
   ASSERT_TRUE(QTest::qWaitForWindowActive(w.form.get()));
   w->KEdit->setFocus();
