@@ -1,5 +1,5 @@
 # Set-up, build and run on a fresh Debian machine:
-#   make run    installs what is missing, builds, starts pidlab-k8055
+#   make run    installs what is missing, builds the programs, starts pidlab-k8055
 #   make test   installs what is missing, builds with sanitizers, runs every test
 #               (the threads' tests once more under ThreadSanitizer)
 #   make bench  builds optimised and runs the benchmarks
@@ -7,6 +7,9 @@
 #   make install  installs the release build under PREFIX (/usr/local)
 #   make screenshots  retakes the user guide's pictures of the window (docs/images)
 #   make fuzz   installs clang if missing, runs every fuzz target for FUZZ_SECONDS (600) each
+
+# The checked builds below use bash's pipefail.
+SHELL := /bin/bash
 
 DEPS := cmake g++ make pkg-config qt6-base-dev qt6-svg-dev libgl-dev libgtest-dev libgmock-dev \
         libbenchmark-dev xvfb xauth fonts-liberation libusb-1.0-0-dev \
@@ -26,18 +29,29 @@ SCREENSHOT_DEPS := xvfb xauth xdotool imagemagick optipng fonts-liberation
 PREFIX ?= /usr/local
 AS_ROOT := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 
-.PHONY: all deps run test tsan-build bench fuzz release test-build clean install-udev deb install screenshots
+.PHONY: all deps run programs release-config test tsan-build bench fuzz release test-build clean install-udev deb install screenshots
 
 all: release
 
 deps:
 	@scripts/install-deps.sh $(DEPS)
 
-release: deps
-	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DPIDLAB_BUILD_TESTS=OFF
-	cmake --build $(RELEASE_DIR) -j $(JOBS)
+# A build whose log holds a compiler warning fails: the log is kept as
+# build.log in the build folder.
+BUILD_CHECKED = set -o pipefail; cmake --build $(1) -j $(JOBS) $(2) 2>&1 | tee $(1)/build.log; \
+	if grep -q 'warning:' $(1)/build.log; then echo "The build warns (see $(1)/build.log)"; exit 1; fi
 
-run: release
+release-config: deps
+	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DPIDLAB_BUILD_TESTS=OFF
+
+release: release-config
+	@$(call BUILD_CHECKED,$(RELEASE_DIR))
+
+# The programs, their guide and manual pages; no benchmarks.
+programs: release-config
+	@$(call BUILD_CHECKED,$(RELEASE_DIR),--target pidlab-k8055 pidlab-vm167 pidlab-sim pidlab_guide pidlab_man)
+
+run: programs
 	$(RELEASE_DIR)/app/pidlab-k8055
 
 test-build: deps
@@ -73,16 +87,17 @@ deb: deps
 	  -DCMAKE_INSTALL_PREFIX=/usr \
 	  -DCMAKE_CXX_FLAGS="$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CPPFLAGS) $$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)"
-	cmake --build $(DEB_DIR) -j $(JOBS)
+	@$(call BUILD_CHECKED,$(DEB_DIR))
 	rm -f $(DEB_DIR)/pidlab_*.deb
 	cd $(DEB_DIR) && cpack -G DEB
 	lintian --fail-on error $(DEB_DIR)/pidlab_*.deb
-	@echo "Install it with: sudo apt-get install ./$$(ls $(DEB_DIR)/pidlab_*.deb)"
+	bash tests/packaging/check_deb.sh $(DEB_DIR)/pidlab_*.deb
+	@echo "Install it as root (or with sudo): apt install ./$$(ls $(DEB_DIR)/pidlab_*.deb)"
 
 install: release
 	$$([ -w "$(PREFIX)" ] || echo $(AS_ROOT)) cmake --install $(RELEASE_DIR) --prefix $(PREFIX)
 
-screenshots: release
+screenshots: programs
 	@scripts/install-deps.sh $(SCREENSHOT_DEPS)
 	scripts/screenshots.sh $(RELEASE_DIR)
 

@@ -44,7 +44,11 @@ double ThroughFieldText(double v) {
 }
 
 std::string Quoted(std::string_view text) {
-  return "'" + CutForMessage(text) + "'";
+  // Appended, not "'" + string: GCC 12 warns falsely (-Wrestrict) on that
+  // concatenation at -O2 and above.
+  std::string quoted = "'";
+  quoted.append(CutForMessage(text)).append("'");
+  return quoted;
 }
 
 // The conversion message ("'<text>' is not a valid ...") with an overlong

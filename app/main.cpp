@@ -8,6 +8,7 @@
 #include "board/Board.h"
 #include "loop/Guardian.h"
 #include "loop/QuitSignals.h"
+#include "ui/DisplayCheck.h"
 #include "ui/ExitPaths.h"
 #include "ui/Unit1.h"
 #include "ui/Version.h"
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
         program, pidlab::BoardName(), pidlab::kGuidePath, program);
     return 0;
   }
+  if (!CheckDisplay(program)) return 1;
   pidlab::StartGuardian(&pidlab::MakeBoard);
   QApplication app(argc, argv);
   // Taskbars that read the window's own icon show the installed theme icon;

@@ -10,10 +10,22 @@ include(GNUInstallDirs)
 set(PIDLAB_UDEV_RULES_DIR "lib/udev/rules.d" CACHE STRING
     "Folder of the boards' udev rule, relative to the install prefix or absolute")
 
+# The group pidlab's real-time priority for the loop thread. The package
+# (prefix /usr) puts it in /etc; another prefix keeps it in its own etc/,
+# from where an administrator copies it.
+if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+  set(_limits_default "/etc/security/limits.d")
+else()
+  set(_limits_default "${CMAKE_INSTALL_SYSCONFDIR}/security/limits.d")
+endif()
+set(PIDLAB_LIMITS_DIR "${_limits_default}" CACHE STRING
+    "Folder of the real-time limits file, relative to the install prefix or absolute")
+
 set(_data ${PROJECT_SOURCE_DIR}/data)
 
 install(TARGETS pidlab-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${_data}/udev/60-pidlab-boards.rules DESTINATION ${PIDLAB_UDEV_RULES_DIR})
+install(FILES ${_data}/limits/pidlab.conf DESTINATION ${PIDLAB_LIMITS_DIR})
 
 # Manual pages are installed compressed, as Debian's man-db expects them; the
 # two window programs share one page, reached through links.
@@ -58,7 +70,16 @@ add_custom_command(
   DEPENDS ${PROJECT_SOURCE_DIR}/docs/guide.md ${_data}/guide-head.html
   COMMENT "Making the user guide's web page"
   VERBATIM)
-add_custom_target(pidlab_guide ALL DEPENDS ${_guide_html})
+# Its pictures beside it in the build tree too, so that F1 in a program run
+# from there shows the page whole.
+file(GLOB _guide_images CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/images/*.png)
+add_custom_command(
+  OUTPUT ${PROJECT_BINARY_DIR}/images/.copied
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${PROJECT_SOURCE_DIR}/docs/images ${PROJECT_BINARY_DIR}/images
+  COMMAND ${CMAKE_COMMAND} -E touch ${PROJECT_BINARY_DIR}/images/.copied
+  DEPENDS ${_guide_images}
+  VERBATIM)
+add_custom_target(pidlab_guide ALL DEPENDS ${_guide_html} ${PROJECT_BINARY_DIR}/images/.copied)
 install(FILES ${_guide_html} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/images DESTINATION ${CMAKE_INSTALL_DOCDIR}
         FILES_MATCHING PATTERN "*.png")

@@ -19,9 +19,11 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # with another sans serif some captions and the board status are cut, so it
 # is a dependency (lab images are often installed without recommends).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation")
-# Reloads the udev rules and replays the boards' events, so a board already
-# plugged in works without replugging.
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/data/postinst)
+# The postinst makes the group pidlab (the limits file's real-time priority)
+# and reloads the udev rules and replays the boards' events, so a board
+# already plugged in works without replugging. The limits file in /etc is
+# the administrator's to change: a conffile.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/data/postinst ${PROJECT_SOURCE_DIR}/data/conffiles)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The first line is the short description, the rest the long one (lines of at
 # most 80 characters; a lone "." separates paragraphs).

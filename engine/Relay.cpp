@@ -19,6 +19,12 @@ constexpr double kConvergedTolerance = 0.02;
 // chance agreement of two cycles.
 constexpr int32_t kCyclesAfterConvergence = 2;
 constexpr int32_t kMinCycles = 3;  // the fewest that can converge and confirm
+// Expected periods without a switch before the relay gives up: the first
+// switch after a start far from the reference takes longer than a half cycle.
+constexpr double kWaitPeriods = 4;
+// Without a model, s: a lab process whose half cycle is longer has been
+// step-tested first (the model then sets the wait).
+constexpr double kWaitWithoutModel = 300;
 
 bool Close(double a, double b) {
   return std::fabs(a - b) <= kConvergedTolerance * std::max(std::fabs(a), std::fabs(b));
@@ -83,6 +89,21 @@ double RelayLevel(const RelaySettings& set, bool high) {
   return std::clamp(high ? set.u0 + set.d : set.u0 - set.d, 0.0, kUMax);
 }
 
+double RelaySwitchWait(const ControllerState& s) {
+  const RelayState& r = s.relay;
+  double period = 2 * r.longest_half;
+  // The time scale of a lag with dead time, as a period: twice its dead time
+  // and time constant, which a half cycle hardly exceeds.
+  if (s.k0 != 0 && std::isfinite(s.k0) && s.T > 0 && std::isfinite(s.T + s.L)) {
+    period = std::max(period, 2 * (std::max(s.L, 0.0) + s.T));
+  } else if (s.Simulation) {
+    period = std::max(period, 2 * (std::fabs(s.tau) + std::fabs(s.T1) + std::fabs(s.T2)));
+  } else if (period <= 0) {
+    return kWaitWithoutModel;
+  }
+  return std::max(kWaitPeriods * period, 20 * RuleH(s.h));
+}
+
 std::string RelayRefusal(const RelaySettings& set) {
   if (!std::isfinite(set.d) || set.d <= 0) return "The relay amplitude d must be greater than 0 V.";
   if (!std::isfinite(set.eps) || set.eps < 0) return "The hysteresis must be 0 V or more.";
@@ -109,6 +130,7 @@ std::string StartRelay(ControllerState& s, const RelaySettings& set) {
   r.t_start = s.t;
   r.high = s.ref - s.y_f >= 0;
   s.Manual = false;
+  r.switch_wait = RelaySwitchWait(s);
   return {};
 }
 
@@ -132,14 +154,22 @@ void RelayStep(ControllerState& s, double e) {
   if (s.Manual) return EndRelay(s, RelayEnd::Manual);
   if (s.board_held) return EndRelay(s, RelayEnd::BoardFault);
 
+  bool switched = false;
   if (!r.high && e > r.set.eps) {
     r.high = true;
-    ++r.switches;
+    switched = true;
     if (r.have_up) CloseCycle(r, s.t);
     OpenCycle(r, s.t, s.y_f);
   } else if (r.high && e < -r.set.eps) {
     r.high = false;
+    switched = true;
+  }
+  if (switched) {
+    // The half from the start to the first switch is not a half cycle.
+    if (r.switches > 0) r.longest_half = std::max(r.longest_half, r.elapsed - r.last_switch);
     ++r.switches;
+    r.last_switch = r.elapsed;
+    r.switch_wait = RelaySwitchWait(s);
   }
   s.u = RelayLevel(r.set, r.high);
   s.sat = false;
@@ -162,6 +192,8 @@ void RelayStep(ControllerState& s, double e) {
     EndRelay(s, RelayEnd::MaxCycles);
   } else if (r.elapsed >= r.set.max_time) {
     EndRelay(s, RelayEnd::TimeLimit);
+  } else if (r.elapsed - r.last_switch >= r.switch_wait) {
+    EndRelay(s, RelayEnd::NoSwitch);
   }
 }
 
@@ -185,6 +217,9 @@ const char* RelayEndText(RelayEnd why) {
       return "ended by manual mode";
     case RelayEnd::BoardFault:
       return "ended by a board fault";
+    case RelayEnd::NoSwitch:
+      return "no switch for a few expected periods: y does not cross the reference ± ε at u0 ± d; "
+             "set u0 nearer the output that holds y at the reference, a larger d or a smaller ε";
   }
   return "";
 }

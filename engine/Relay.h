@@ -36,6 +36,13 @@ void EndRelay(ControllerState& s, RelayEnd why);
 // the relay law for the error e and records switches, extremes and cycles.
 void RelayStep(ControllerState& s, double e);
 
+// How long the relay waits for its next switch before it ends with
+// NoSwitch, s: a few expected periods. The period is expected from what the
+// relay has seen (twice its longest half cycle), else from the identified
+// model (or, simulating without one, from the process's own constants);
+// with neither, a fixed few minutes.
+double RelaySwitchWait(const ControllerState& s);
+
 // The relay's levels after the output limits, V.
 double RelayLevel(const RelaySettings& set, bool high);
 

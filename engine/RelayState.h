@@ -24,6 +24,7 @@ enum class RelayEnd : int32_t {
   Stopped,     // by the operator
   Manual,      // manual mode was switched on
   BoardFault,  // the board went away
+  NoSwitch,    // no switch within a few expected periods: the cycle cannot form
 };
 
 // One whole cycle, from one upward switch of the relay to the next.
@@ -56,6 +57,9 @@ struct RelayState {
   double t_start = 0;           // s
   double elapsed = 0;           // s of relay; t itself may be set back meanwhile
   int32_t switches = 0;         // every switch of the relay, both ways
+  double last_switch = 0;       // elapsed at the last switch, or 0 before the first
+  double longest_half = 0;      // longest time between two switches so far, s
+  double switch_wait = 0;       // s without a switch after which it gives up
   bool have_up = false;         // an upward switch has opened a cycle
   double t_up = 0;              // time of that switch, s
   double y_max = 0, y_min = 0;  // extremes of y_f in the open cycle

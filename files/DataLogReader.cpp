@@ -27,7 +27,13 @@ std::string AppendDataLogLine(std::string_view line, DataLogColumns& into, char 
     if (n == 10) return "more than 10 numbers; a data log line has 7 or 10";
     const Parsed<double> p = ParseReal(token, decimal_sep);
     if (!p) return p.message;
-    if (!std::isfinite(*p.value)) return "'" + std::string(token) + "' is not a finite number";
+    if (!std::isfinite(*p.value)) {
+      // Appended, not "'" + string: GCC 12 warns falsely (-Wrestrict) on that
+      // concatenation at -O2 and above.
+      std::string why = "'";
+      why.append(token).append("' is not a finite number");
+      return why;
+    }
     v[n++] = *p.value;
   }
   if (n == 0) return {};

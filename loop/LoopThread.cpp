@@ -82,11 +82,15 @@ void LoopThread::Stop() {
 
 void LoopThread::Serve(uint64_t expirations) {
   if (expirations == 0) return;
+  bool ticked = false;
   {
     const LoopMutex::Guard hold(share_.mutex);
-    if (halted_ticks_) return;
-    Tick();
+    if (!halted_ticks_) {
+      Tick();
+      ticked = true;
+    }
   }
+  if (!ticked) return;
   served_.fetch_add(1, std::memory_order_relaxed);
   missed_.fetch_add(expirations - 1, std::memory_order_relaxed);
   share_.Wake();

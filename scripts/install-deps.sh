@@ -16,8 +16,11 @@ done
 echo "Installing the Debian packages this step needs: ${missing[*]}"
 if [ "$(id -u)" -eq 0 ]; then
   as_root=()
-else
+elif command -v sudo >/dev/null; then
   as_root=(sudo)
+else
+  echo "Installing them needs root: run this as root, or install sudo first (as root: apt-get install sudo)." >&2
+  exit 1
 fi
 lock=(-o DPkg::Lock::Timeout=300)
 "${as_root[@]}" apt-get "${lock[@]}" update -qq

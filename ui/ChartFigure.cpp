@@ -3,6 +3,9 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <algorithm>
+#include <iterator>
+#include <utility>
+#include <vector>
 
 #include "engine/NumberText.h"
 #include "ui/AxisTicks.h"
@@ -35,6 +38,9 @@ QFont FigureFont(int pixels) {
   return font;
 }
 
+// Pixels of the report variant per logical pixel of the chart, at least.
+constexpr qreal kReportScale = 2;
+
 QSize ChartSize(const ChartFigure& f) {
   const qreal dpr = f.chart.devicePixelRatio() > 0 ? f.chart.devicePixelRatio() : 1;
   return (QSizeF(f.chart.size()) / dpr).toSize();
@@ -42,11 +48,53 @@ QSize ChartSize(const ChartFigure& f) {
 
 }  // namespace
 
+QColor ReportTraceColour(size_t index) {
+  static const QColor kColours[] = {
+      QColor(0, 70, 200), QColor(215, 90, 0), QColor(0, 130, 40), QColor(150, 0, 160),
+      QColor(200, 0, 30), QColor(90, 90, 90), QColor(130, 90, 0),
+  };
+  return kColours[index % std::size(kColours)];
+}
+
+ChartFigure FigureAsDrawn(const ChartFigure& f) {
+  if (!f.report) return f;
+  ChartFigure g = f;
+  // The screen's colours map one to one: the background to white, each
+  // trace's colour to its report colour (the chart is drawn without
+  // smoothing, so a pixel has exactly one of them). A colour two traces
+  // share keeps the first one's.
+  std::vector<std::pair<QRgb, QRgb>> map{{ToQColor(f.bg).rgb(), QColor(Qt::white).rgb()}};
+  for (size_t i = 0; i < f.legend.size(); ++i) {
+    const QRgb from = ToQColor(f.legend[i].colour).rgb();
+    const QColor to = ReportTraceColour(i);
+    if (std::none_of(map.begin(), map.end(), [from](const auto& m) { return m.first == from; }))
+      map.push_back({from, to.rgb()});
+    g.legend[i].colour = Rgb(to.red(), to.green(), to.blue());
+  }
+  g.bg = Rgb(255, 255, 255);
+  QImage chart = f.chart.convertToFormat(QImage::Format_RGB32);
+  for (int y = 0; y < chart.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(chart.scanLine(y));
+    for (int x = 0; x < chart.width(); ++x) {
+      for (const auto& [from, to] : map) {
+        if ((line[x] | 0xff000000u) == from) {
+          line[x] = to;
+          break;
+        }
+      }
+    }
+  }
+  chart.setDevicePixelRatio(f.chart.devicePixelRatio());
+  g.chart = chart;
+  return g;
+}
+
 QSize ChartFigureSize(const ChartFigure& f) {
   return ChartSize(f) + QSize(kFigureLeft + kFigureRight, kFigureTop + kFigureBottom);
 }
 
-void PaintChartFigure(QPainter& p, const ChartFigure& f) {
+void PaintChartFigure(QPainter& p, const ChartFigure& drawn) {
+  const ChartFigure f = FigureAsDrawn(drawn);
   const QSize chart = ChartSize(f);
   const int w = chart.width();
   const int h = chart.height();
@@ -61,8 +109,16 @@ void PaintChartFigure(QPainter& p, const ChartFigure& f) {
   const int shown = std::clamp(f.pen + 1, 0, w);
   p.fillRect(plot, bg);
   if (shown > 0) {
+    // The shown part is cut out first: an SVG takes the whole image into
+    // the target and ignores a source rectangle, which would squeeze the
+    // full chart into the sweep's width.
     const qreal dpr = f.chart.devicePixelRatio() > 0 ? f.chart.devicePixelRatio() : 1;
-    p.drawImage(QRectF(plot.left(), plot.top(), shown, h), f.chart, QRectF(0, 0, shown * dpr, h * dpr));
+    QImage part = f.chart.copy(0, 0, qRound(shown * dpr), qRound(h * dpr));
+    // The report's picture keeps its sharp edges in any SVG viewer.
+    if (f.report && dpr < kReportScale)
+      part =
+          part.scaled(part.size() * int(kReportScale / dpr), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    p.drawImage(QRectF(plot.left(), plot.top(), shown, h), part);
   }
   p.setPen(QPen(ink, 1));
   p.setBrush(Qt::NoBrush);
@@ -119,7 +175,8 @@ void PaintChartFigure(QPainter& p, const ChartFigure& f) {
 
 QImage ChartFigureImage(const ChartFigure& f) {
   // Drawn at the chart's own pixel ratio, so a sharp chart stays sharp.
-  const qreal dpr = f.chart.devicePixelRatio() > 0 ? f.chart.devicePixelRatio() : 1;
+  qreal dpr = f.chart.devicePixelRatio() > 0 ? f.chart.devicePixelRatio() : 1;
+  if (f.report) dpr = std::max(dpr, kReportScale);
   QImage image((QSizeF(ChartFigureSize(f)) * dpr).toSize(), QImage::Format_RGB32);
   image.setDevicePixelRatio(dpr);
   image.fill(Qt::white);

@@ -28,7 +28,14 @@ struct ChartFigure {
   std::vector<FigureTrace> legend;
   QString title;
   char decimal_sep = '.';
+  // For a printed report: white paper under the traces, trace colours that
+  // read on it, and twice the pixels of the screen's chart.
+  bool report = false;
 };
+
+// The report variant's trace colours, one per legend entry in its order: dark
+// and well apart on white, whatever the screen's scheme is.
+QColor ReportTraceColour(size_t index);
 
 // Margins around the chart, logical pixels: title above, volt scale left,
 // time axis below, legend right.
@@ -42,6 +49,9 @@ QSize ChartFigureSize(const ChartFigure& f);
 
 // Draws the figure with its top-left corner at (0, 0) of the painter.
 void PaintChartFigure(QPainter& painter, const ChartFigure& f);
+
+// The figure as it is drawn: the report variant with its chart recoloured.
+ChartFigure FigureAsDrawn(const ChartFigure& f);
 
 // The figure as an image (white paper) and as files; false when a file
 // could not be written.

@@ -1,9 +1,13 @@
 #include "ui/Controls.h"
 
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 #include <algorithm>
+
+#include "engine/NumberText.h"
 
 using pidlab::Colour;
 
@@ -99,4 +103,20 @@ void FitFileDialog(QFileDialog& dialog) {
   // a long name and a type such as "PNG image" unelided, beside the places.
   const int width = std::max(760, 100 * dialog.fontMetrics().averageCharWidth());
   dialog.resize(dialog.sizeHint().expandedTo(QSize(width, 480)));
+}
+
+QString FitReadOut(const QLineEdit* field, const QString& label, double v, char decimal_sep) {
+  QString text = label + QString::fromStdString(pidlab::FormatReal(v, decimal_sep));
+  const QFontMetrics metrics(field->font());
+  const int frame =
+      field->hasFrame() ? field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, field) : 0;
+  const QMargins margins = field->textMargins();
+  // The line edit keeps two pixels each side of its text.
+  const int room = field->width() - 2 * frame - margins.left() - margins.right() - 4;
+  // Volts: fewer decimals first, then fewer significant digits.
+  for (int decimals = 6; decimals >= 0 && metrics.horizontalAdvance(text) > room; --decimals)
+    text = label + QString::fromStdString(pidlab::FormatFixed(v, 7, decimals, decimal_sep));
+  for (int digits = 7; digits >= 2 && metrics.horizontalAdvance(text) > room; --digits)
+    text = label + QString::fromStdString(pidlab::FormatGeneral(v, digits, decimal_sep));
+  return text;
 }

@@ -74,3 +74,9 @@ pidlab::Colour TextColour(const QLineEdit* edit);
 // Sizes a file dialog so that its list shows name, size, type and date
 // uncut; a dialog that the desktop draws itself keeps its own size.
 void FitFileDialog(QFileDialog& dialog);
+
+// A read-out's label and value as the field can show them whole: every
+// digit when they fit, else the value rounded to as many decimals as fit,
+// else to as many significant digits (at least two), so that no digit is
+// cut off at the field's edge.
+QString FitReadOut(const QLineEdit* field, const QString& label, double v, char decimal_sep);

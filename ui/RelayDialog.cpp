@@ -3,7 +3,6 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
-#include <algorithm>
 
 #include "engine/NumberText.h"
 #include "engine/Relay.h"
@@ -64,7 +63,6 @@ RelayDialog::RelayDialog(AskImageName ask, TellMessage tell, char decimal_sep, Q
   layout->addWidget(Result);
   layout->addWidget(Rules, 1);
   Rules->hide();
-  resize(780, 560);
 }
 
 void RelayDialog::ShowProgress(const RelayState& r) {
@@ -102,12 +100,11 @@ void RelayDialog::ShowResult(const RelayState& r, const QString& result, const s
     Rules->hide();
     return;
   }
+  Rules->SetCaption(result);
   Rules->ShowRules(
       "Proposals from the Ku and Pu of the model's sampled loop, and the classic rules on that model, "
       "each predicted on it.",
       rows,
       "Double-click a row or select it and press \"Propose K, Ti, Td\": its settings go into the "
       "K, Ti and Td fields in red; SetPar applies them. Select rows to compare their predicted curves.");
-  // Room for the table and the predicted curves below the cycles.
-  if (height() < 900) resize(std::max(width(), 1000), 900);
 }

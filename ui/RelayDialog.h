@@ -30,7 +30,8 @@ class RelayDialog : public QDialog {
   // The experiment whose result the dialog shows, so that it is worked out once.
   bool ShowsResultOf(const pidlab::RelayState& r) const;
   // The ended experiment's result (Ku, Pu and the model, or why there is none)
-  // and the proposals; no rows when there is no model.
+  // and the proposals; no rows when there is no model. The dialog keeps its
+  // size and place, and the focus stays where the operator has it.
   void ShowResult(const pidlab::RelayState& r, const QString& result,
                   const std::vector<pidlab::RuleRow>& rows);
 

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QVBoxLayout>
 #include <set>
@@ -129,13 +130,21 @@ RulesDialog::RulesDialog(AskImageName ask, TellMessage tell, char decimal_sep, Q
   split->setStretchFactor(0, 2);
   split->setStretchFactor(1, 3);
   split->setChildrenCollapsible(false);
+  // Texts, table and plot scroll on a small screen; the buttons stay in view.
+  auto* body = new QWidget;
+  auto* body_layout = new QVBoxLayout(body);
+  body_layout->setContentsMargins(0, 0, 0, 0);
+  body_layout->addWidget(Heading);
+  body_layout->addWidget(split, 1);
+  body_layout->addWidget(Measured);
+  body_layout->addWidget(Note);
+  Body = new QScrollArea(this);
+  Body->setWidgetResizable(true);
+  Body->setFrameShape(QFrame::NoFrame);
+  Body->setWidget(body);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(Heading);
-  layout->addWidget(split, 1);
-  layout->addWidget(Measured);
-  layout->addWidget(Note);
+  layout->addWidget(Body, 1);
   layout->addLayout(buttons);
-  resize(1060, 860);
 
   connect(Table, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { Choose(row); });
   connect(Table, &QTableWidget::itemSelectionChanged, this, [this] { UpdatePlot(); });
@@ -158,6 +167,10 @@ RulesDialog::RulesDialog(AskImageName ask, TellMessage tell, char decimal_sep, Q
   SetMeasured({}, std::nullopt);
 }
 
+void RulesDialog::SetCaption(const QString& caption) {
+  caption_ = caption;
+}
+
 void RulesDialog::SetRules(const QString& heading, std::vector<RuleRow> rows, const QString& note) {
   Heading->setText(heading);
   Note->setText(note);
@@ -168,8 +181,6 @@ void RulesDialog::SetRules(const QString& heading, std::vector<RuleRow> rows, co
 void RulesDialog::ShowRules(const QString& heading, std::vector<RuleRow> rows, const QString& note) {
   SetRules(heading, std::move(rows), note);
   show();
-  raise();
-  activateWindow();
 }
 
 void RulesDialog::FillTable() {
@@ -229,6 +240,7 @@ void RulesDialog::UpdatePlot() {
     data.curves.push_back({Qs(row.rule.name), RuleColour(i), p.reference_trace, p.load_trace});
   }
   data.measured = measured_;
+  data.caption = (caption_.isEmpty() ? QString() : caption_ + " ") + Heading->text();
   if (rows_.empty()) data.empty_text = "No model, no predictions";
   Plot->SetData(std::move(data));
 }

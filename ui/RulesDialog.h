@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTableWidget>
 #include <optional>
 #include <vector>
@@ -31,8 +32,12 @@ class RulesDialog : public QDialog {
   // kept selected) and the plot, leaving the focus where it is. With no rows,
   // the note says why.
   void SetRules(const QString& heading, std::vector<pidlab::RuleRow> rows, const QString& note);
-  // SetRules, then opens the window or brings it to the front.
+  // SetRules, then shows it, without raising it or taking the focus: the
+  // rows arrive while the operator works elsewhere.
   void ShowRules(const QString& heading, std::vector<pidlab::RuleRow> rows, const QString& note);
+  // Said before the heading under the plot, in the dialog and in a saved
+  // figure (the relay's Ku, Pu and model); the heading names the model, h and N.
+  void SetCaption(const QString& caption);
   // The rows as given, before sorting.
   const std::vector<pidlab::RuleRow>& Rows() const { return rows_; }
 
@@ -53,6 +58,7 @@ class RulesDialog : public QDialog {
   QTableWidget* Table;
   RulesPlot* Plot;
   QPushButton *ProposeButton, *SavePngButton, *SaveSvgButton, *CloseButton;
+  QScrollArea* Body;  // everything but the buttons
 
  signals:
   void RuleChosen(const QString& name, double K, double Ti, double Td);
@@ -68,4 +74,5 @@ class RulesDialog : public QDialog {
   std::vector<pidlab::RuleRow> rows_;
   QString in_force_;
   std::optional<pidlab::MeasuredComparison> measured_;
+  QString caption_;
 };

@@ -10,10 +10,12 @@ namespace pidlab {
 QColor RuleColour(size_t n) {
   // Colours that stay apart for most kinds of colour vision, then more, so
   // that the relay dialog's eleven rows all differ.
+  // The light blue comes last: beside the first row's blue it read as the
+  // same colour.
   static const std::array<QColor, 12> colours = {
-      QColor(0, 114, 178),  QColor(213, 94, 0),   QColor(0, 158, 115), QColor(204, 121, 167),
-      QColor(230, 159, 0),  QColor(86, 180, 233), QColor(140, 81, 10), QColor(120, 120, 120),
-      QColor(110, 60, 170), QColor(200, 30, 60),  QColor(0, 90, 60),   QColor(160, 160, 0)};
+      QColor(0, 114, 178), QColor(213, 94, 0),   QColor(0, 158, 115), QColor(204, 121, 167),
+      QColor(230, 159, 0), QColor(110, 60, 170), QColor(140, 81, 10), QColor(120, 120, 120),
+      QColor(200, 30, 60), QColor(0, 90, 60),    QColor(160, 160, 0), QColor(86, 180, 233)};
   return colours[n % colours.size()];
 }
 
@@ -54,11 +56,22 @@ void PaintRulesPlot(QPainter& painter, const QRectF& area, const RulesPlotData& 
                                PlotNumber(m.ref_after, sep))});
   }
   const double legend_height = DrawLegend(g, legend, area.center().x(), area.top() + 4, area.width() - 20);
+  // What the curves were predicted on (model, h, N), under the time axes,
+  // so that a saved figure says it too.
+  const QRectF caption_room(area.left() + 8, 0, area.width() - 16, area.height());
+  const double caption_height =
+      data.caption.isEmpty() ? 0 : fm.boundingRect(caption_room, Qt::TextWordWrap, data.caption).height() + 4;
+  if (caption_height > 0) {
+    g.setPen(Qt::black);
+    g.drawText(
+        QRectF(caption_room.left(), area.bottom() - caption_height, caption_room.width(), caption_height),
+        Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignBottom, data.caption);
+  }
 
   // Two columns (reference, load) of two panels (y over u), sharing time axes.
   const double gap_x = 70, left = area.left() + 70, right = area.right() - 12;
   const double top = area.top() + legend_height + 12 + fm.height(),
-               bottom = area.bottom() - 2 * fm.height() - 8;
+               bottom = area.bottom() - caption_height - 2 * fm.height() - 8;
   const double col_w = (right - left - gap_x) / 2;
   const double y_h = (bottom - top - 10) * 0.6;
   const Panel panels[4] = {

@@ -27,6 +27,7 @@ struct RulesPlotData {
   std::vector<RulesPlotCurve> curves;
   std::optional<MeasuredComparison> measured;
   QString empty_text = "No predicted responses";  // drawn when there are no curves
+  QString caption;  // the model, h and N the curves were predicted on, below the axes
 };
 
 // The colour of the table's n-th rule (in the table's first order), told

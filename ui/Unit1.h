@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -37,6 +38,8 @@
 
 class ChartWidget;
 class IdentifyDialog;
+class QDialog;
+class QTextBrowser;
 class RelayDialog;
 class RulesDialog;
 class StepTestDialog;
@@ -177,9 +180,11 @@ class TForm1 : public QWidget {
   QMenu *PIDcolorMenu, *zPlotMenu, *PlotXMenu;
   // --- 11. Judging a tuning (Unit1Judge.cpp) ---
   // Pop-up of the step-test box: "Compare tuning rules…", "Show step test…";
-  // pop-up of the chart: "Save chart as PNG…", "Save chart as SVG…".
+  // pop-up of the chart: "Save chart as PNG…", "Save chart as SVG…", and
+  // the choice of the figure for a report (white paper, twice the pixels).
   QMenu *StepBoxMenu, *ChartMenu;
   QAction *CompareRulesAction, *ShowStepTestAction, *SaveChartAction, *SaveChartSvgAction;
+  QAction* ReportChartAction = nullptr;
   RulesDialog* RulesDlg = nullptr;        // non-modal, made at the first use
   StepTestDialog* StepTestDlg = nullptr;  // non-modal, made at the first use
   // --- 12. Relay experiment (Unit1Relay.cpp) ---
@@ -285,6 +290,8 @@ class TForm1 : public QWidget {
   void RelayStopClick();
   // The experiment's cycles and, once it has ended, its result into the dialog.
   void RelayRefresh();
+  // True, with the reason said, while the relay runs: a step test waits for its end.
+  bool RefusedDuringRelay();
 
  public:
   // Shared window operations.
@@ -330,19 +337,29 @@ class TForm1 : public QWidget {
   };
   virtual QString AskFileName(FileDialog which, const QString& suggested = QString());
   // The save dialog for pictures, with a title and the file type's suffix
-  // ("png", "svg"); the chosen name or an empty text. Until a picture name
-  // has been chosen it offers `base` with the suffix. Tests replace it.
+  // ("png", "svg"); the chosen name or an empty text. It offers the name
+  // last chosen for the same kind of figure (`base`), else `base` with the
+  // suffix. Tests replace it.
   virtual QString AskImageFileName(const QString& title, const QString& suffix,
                                    const QString& base = QString());
 
   // --- Help (Unit1Help.cpp, Unit1About.cpp) ---
-  // F1 and "User guide" in the pop-up menus open the installed HTML guide;
-  // "About pidlab" shows the version, licence, board driver and scheduling.
+  // F1 and "User guide" in the pop-up menus open the HTML guide (installed,
+  // or the build tree's) in the desktop's browser, or in the program's own
+  // help window when no browser opens; "About pidlab" shows the version,
+  // licence, board driver and status, and scheduling.
   QAction *GuideAction, *AboutAction;
   void OpenGuide();
   QString AboutText() const;
-  // Hands a web address to the desktop's browser; false when none started.
-  // Tests replace it to read the address.
+  // The guide's page that exists, else the package's place of it. Tests
+  // replace it.
+  virtual QString GuideFile() const;
+  // The help window, a rich-text browser on the guide's page and pictures.
+  void ShowGuideWindow(const QString& file);
+  QDialog* GuideWindow = nullptr;
+  QTextBrowser* GuideBrowser = nullptr;
+  // Hands a web address to the desktop's browser; false when none started
+  // (a browser that fails later opens the help window too). Tests replace it.
   virtual bool OpenUrl(const QUrl& url);
   // The About box with an OK and a "User guide" button. Tests replace it.
   virtual void ShowAbout(const QString& text);
@@ -460,8 +477,10 @@ class TForm1 : public QWidget {
   pidlab::RecentTicks recent_ticks_;
   ProgramVariant variant_;
   char decimal_sep_ = '.';
-  QColor last_chosen_colour_ = Qt::black;     // the chooser opens on the colour last chosen in it
-  QString image_name_;                        // the picture name last chosen, offered next time
+  QColor last_chosen_colour_ = Qt::black;  // the chooser opens on the colour last chosen in it
+  // The picture name last chosen for each kind of figure ("chart", "rules",
+  // ...), offered next time for that kind only.
+  QHash<QString, QString> image_names_;
   QString dialog_names_[4];                   // the name last chosen in each file dialog
   std::unique_ptr<pidlab::DataLogFile> log_;  // open between the two presses of "Start/Stop Log"
 };

@@ -21,6 +21,7 @@ ChartFigure TForm1::MakeChartFigure() const {
   f.bg = s.bg_color;
   f.decimal_sep = decimal_sep_;
   f.title = QString::fromStdString(ChartFigureTitle(s, decimal_sep_));
+  f.report = ReportChartAction && ReportChartAction->isChecked();
   // The traces drawn now, by the names the window gives them.
   f.legend = {{"y", s.y_color}, {"u", s.u_color}};
   const std::tuple<bool, const ClickLabel*, Colour> optional[] = {

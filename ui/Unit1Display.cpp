@@ -135,14 +135,14 @@ void TForm1::ShowTaken() {
   PlotWin->Refresh(changed);
   if (stopped) PlotOnOff->SetColour(Rgb(255, 0, 0));
   // The read-outs, bars, lamps and list show the last tick.
-  ShowReadOut(yEdit, "y = " + Num(s.y_f));
+  ShowReadOut(yEdit, FitReadOut(yEdit, "y = ", s.y_f, decimal_sep_));
   if (taken_.reference_moved) {
     ShowReadOut(refEdit, Num(s.ref));
     refBar->SetColour(s.ref_color);
     refBar->SetTextColour(s.ref_color);
     Place(refBar, ReferenceBar(s.ref, s.bar_bottom));
   }
-  ShowReadOut(uEdit, "u = " + Num(s.u));
+  ShowReadOut(uEdit, FitReadOut(uEdit, "u = ", s.u, decimal_sep_));
   Sat->SetColour(SatLampColour(s));
   if (taken_.log_failed && log_)
     LogFilenameEdit->setText(QString::fromStdString(LoggingFailedText(log_->Error())));

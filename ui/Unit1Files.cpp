@@ -1,5 +1,6 @@
 // Parameter file and data log.
 #include <QFileDialog>
+#include <memory>
 
 #include "engine/SettingRules.h"
 #include "files/DataLog.h"
@@ -42,7 +43,14 @@ QString TForm1::AskFileName(FileDialog which, const QString& suggested) {
 void TForm1::SaveParButtonClick() {
   const QString name = AskFileName(FileDialog::SaveDialog1, "pars.txt");
   if (name.isEmpty()) return;
-  const std::string failed = SaveParameterFile(*state_, name.toStdString(), decimal_sep_);
+  // A slow disk or network folder must not cost the loop its ticks: the
+  // parameters are copied under the hold and written outside it.
+  const auto copy = std::make_unique<ControllerState>(*state_);
+  std::string failed;
+  {
+    const LoopRelease writing(*this);
+    failed = SaveParameterFile(*copy, name.toStdString(), decimal_sep_);
+  }
   if (!failed.empty()) ShowMessage(Qs(failed));
 }
 

@@ -12,6 +12,7 @@
 #include "tuning/TableWarnings.h"
 #include "tuning/TuningRule.h"
 #include "ui/ChartWidget.h"
+#include "ui/DialogPlace.h"
 #include "ui/RulesDialog.h"
 #include "ui/StepTestDialog.h"
 #include "ui/StepTestPlot.h"
@@ -55,6 +56,8 @@ void TForm1::WireJudgeMenus() {
   ChartMenu = new QMenu(this);
   SaveChartAction = ChartMenu->addAction("Save chart as PNG…");
   SaveChartSvgAction = ChartMenu->addAction("Save chart as SVG…");
+  ReportChartAction = ChartMenu->addAction("Chart figure for a report (white, twice the pixels)");
+  ReportChartAction->setCheckable(true);
   // Not held: it holds the loop only to copy the state it predicts from.
   connect(CompareRulesAction, &QAction::triggered, this, [this] { CompareRulesClick(); });
   connect(ShowStepTestAction, &QAction::triggered, this, Held([this] { ShowStepTestClick(); }));
@@ -71,6 +74,11 @@ void TForm1::WireJudgeMenus() {
 }
 
 namespace {
+
+// The dialogs' sizes where the screen has room: the table and two panels of
+// curves, and the step-test picture.
+constexpr QSize kRulesDialogSize(1060, 860);
+constexpr QSize kStepTestDialogSize(760, 540);
 
 // What an open dialog shows depends on: a new value refills it.
 std::vector<double> RulesKey(const TForm1& w, const ControllerState& s) {
@@ -102,6 +110,7 @@ std::vector<double> StepKey(const ControllerState& s) {
 void TForm1::CompareRulesClick() {
   if (!RulesDlg) {
     RulesDlg = new RulesDialog(ImageNameAsker("rules"), MessageTeller(), decimal_sep_, this);
+    PlaceDialog(RulesDlg, this, kRulesDialogSize);
     connect(RulesDlg, &RulesDialog::RuleChosen, this, [this](const QString& name) {
       // A table filled for another model never proposes: refilled, the row
       // of the same rule proposes the present model's values, if it has one.
@@ -199,6 +208,11 @@ void TForm1::FollowModel(const ControllerState& s, const std::vector<TickSample>
   StepTestDlg->SetPicture(MakeStepTestPicture(s));
 }
 
+namespace {
+// The key of the picture last chosen of any kind (kinds are named, never empty).
+const QString kLastPicture;
+}  // namespace
+
 AskImageName TForm1::ImageNameAsker(const QString& base) {
   return [this, base](const QString& title, const QString& suffix) {
     return AskImageFileName(title, suffix, base);
@@ -247,6 +261,7 @@ void TForm1::ProposeRule(double K, double Ti, double Td) {
 void TForm1::ShowStepTestClick() {
   if (!StepTestDlg) {
     StepTestDlg = new StepTestDialog(ImageNameAsker("steptest"), MessageTeller(), decimal_sep_, this);
+    PlaceDialog(StepTestDlg, this, kStepTestDialogSize);
   }
   step_key_ = StepKey(*state_);
   step_refreshed_.start();
@@ -260,11 +275,19 @@ QString TForm1::AskImageFileName(const QString& title, const QString& suffix, co
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setNameFilters({suffix.toUpper() + " image (*." + suffix + ")", "All (*)"});
   dialog.setDefaultSuffix(suffix);
-  if (!image_name_.isEmpty()) dialog.selectFile(QFileInfo(image_name_).completeBaseName() + "." + suffix);
-  if (!image_name_.isEmpty()) dialog.setDirectory(QFileInfo(image_name_).absolutePath());
-  if (image_name_.isEmpty() && !base.isEmpty()) dialog.selectFile(base + "." + suffix);
+  // Another kind of figure gets its own name, in the folder last chosen.
+  const QString last = image_names_.value(base);
+  const QString folder = image_names_.value(kLastPicture);
+  if (!folder.isEmpty()) dialog.setDirectory(QFileInfo(folder).absolutePath());
+  if (!last.isEmpty()) {
+    dialog.selectFile(QFileInfo(last).completeBaseName() + "." + suffix);
+  } else if (!base.isEmpty()) {
+    dialog.selectFile(base + "." + suffix);
+  }
   const LoopRelease waiting(*this);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
-  image_name_ = dialog.selectedFiles().first();
-  return image_name_;
+  const QString chosen = dialog.selectedFiles().first();
+  image_names_[base] = chosen;
+  image_names_[kLastPicture] = chosen;
+  return chosen;
 }

@@ -1,5 +1,6 @@
 // The window's fixed layout: every control with its name, place, size and
 // layout text (places in pixels of the client area, as designed at 96 dpi).
+#include <QApplication>
 #include <QFont>
 
 #include "ui/ChartWidget.h"
@@ -86,10 +87,17 @@ void TForm1::BuildLayout() {
   auto Decimal = [sep](const char* text) { return QString::fromLatin1(text).replace(',', sep); };
   // An 11-pixel sans serif with the metrics the layout was designed for;
   // the fallbacks keep the texts inside their controls elsewhere.
+  const QStringList families = {"Liberation Sans", "Arial", "Nimbus Sans", "Helvetica", "DejaVu Sans"};
   QFont base = font();
-  base.setFamilies({"Liberation Sans", "Arial", "Nimbus Sans", "Helvetica", "DejaVu Sans"});
+  base.setFamilies(families);
   base.setPixelSize(11);
   setFont(base);
+  // Dialogs and message boxes in the same family at the desktop's size: on
+  // a machine whose only fonts are Liberation the toolkit's own choice falls
+  // back to a monospace one.
+  QFont application = QApplication::font();
+  application.setFamilies(families);
+  QApplication::setFont(application);
 
   // 1. Board status and reference
   InitEdit = Edit(w, "InitEdit", "", 8, 8, 41);

@@ -6,6 +6,7 @@
 #include "engine/NumberText.h"
 #include "engine/Relay.h"
 #include "tuning/RelayTuning.h"
+#include "ui/DialogPlace.h"
 #include "ui/RelayDialog.h"
 #include "ui/RulesDialog.h"
 #include "ui/Unit1.h"
@@ -17,6 +18,13 @@ namespace {
 constexpr int kRelayWatchMs = 200;         // the cycles last seconds: five looks a second are plenty
 constexpr double kDefaultAmplitude = 0.5;  // V, a tenth of the output range
 constexpr int kDigits = 4;
+constexpr const char* kStepTestDuringRelayMessage =
+    "The relay experiment is running: stop it in its window before a step test starts.";
+constexpr const char* kRelayDuringStepTestMessage =
+    "A step test is recording: press Stop steptest before the relay experiment starts.";
+// Room for the settings and cycles and, once the result is in, the table
+// and curves of the proposals, so that the result does not grow the window.
+constexpr QSize kRelayDialogSize(1000, 860);
 
 }  // namespace
 
@@ -35,18 +43,30 @@ void TForm1::RelayExperimentClick() {
     RelayDlg->epsEdit->setText(Num(DefaultRelayHysteresis(*state_)));
     connect(RelayDlg->StartButton, &QPushButton::clicked, this, Held([this] { RelayStartClick(); }));
     connect(RelayDlg->StopButton, &QPushButton::clicked, this, Held([this] { RelayStopClick(); }));
+    // A relay nobody watches is stopped: closed, its dialog would leave the
+    // loop under a relay the main window does not show.
+    connect(RelayDlg, &QDialog::finished, this, Held([this] {
+              if (state_->relay.running) RelayStopClick();
+            }));
     // The same way into the fields as the table of the tuning rules.
     connect(RelayDlg->Rules, &RulesDialog::RuleChosen, this,
             [this](const QString&, double K, double Ti, double Td) {
               const LoopHold hold(*this);
               ProposeRule(K, Ti, Td);
             });
+    PlaceDialog(RelayDlg, this, kRelayDialogSize);
   }
   RelayDlg->ShowProgress(state_->relay);
   RelayDlg->show();
   RelayDlg->raise();
   RelayDlg->activateWindow();
   if (state_->relay.running) RelayWatch->start();
+}
+
+bool TForm1::RefusedDuringRelay() {
+  if (!state_->relay.running) return false;
+  ShowMessage(kStepTestDuringRelayMessage);
+  return true;
 }
 
 void TForm1::RelayStartClick() {
@@ -64,7 +84,13 @@ void TForm1::RelayStartClick() {
     if (!u0) return;
     set.u0 = *u0;
   }
-  // Refused before anything changes, manual mode included.
+  // Refused before anything changes, manual mode included. A step test
+  // would record the relay's output as its step response, and the relay
+  // would cycle around the test's step: one at a time.
+  if (state_->st_running) {
+    ShowMessage(kRelayDuringStepTestMessage);
+    return;
+  }
   if (const std::string why = RelayRefusal(set); !why.empty()) {
     ShowMessage(QString::fromStdString(why));
     return;

@@ -50,6 +50,9 @@ void TForm1::SimuBoxClick(bool checked) {
 
 void TForm1::ManualBoxClick(bool checked) {
   SetManual(*state_, checked);
+  // Manual mode holds the output in force (a relay's level, too): the
+  // field shows it, so that "u" does not jump the output to an old value.
+  if (checked) ShowValue(umanEdit, state_->u_man);
 }
 
 void TForm1::uButtonClick() {

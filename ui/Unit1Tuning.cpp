@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QStringList>
 #include <algorithm>
+#include <cstddef>
 #include <span>
+#include <vector>
 
 #include "engine/SettingRules.h"
 #include "tuning/PolePlacement.h"
@@ -92,6 +94,7 @@ void TForm1::WireTuningControls() {
 
 void TForm1::StartTestButtonClick() {
   ControllerState& s = *state_;
+  if (RefusedDuringRelay()) return;
   // Ticking the box runs the Manual switch only when it was off (u_man takes
   // the present u); BeginStepTest then finds manual mode on and keeps u_man.
   ManualBox->setChecked(true);
@@ -241,10 +244,16 @@ void TForm1::SaveStepTestButtonClick() {
   }
   const QString name = AskFileName(FileDialog::SaveDialog2);
   if (name.isEmpty()) return;
-  // A test may still run: the entries recorded so far are written.
+  // A test may still run: the entries recorded so far are copied under the
+  // hold and written outside it, so the loop keeps its ticks meanwhile.
   const size_t n = std::min<size_t>(static_cast<size_t>(s.st_n), s.st_data.size());
-  const std::string message =
-      SaveStepTestFile(name.toStdString(), std::span(s.st_data.data(), n), decimal_sep_);
+  const std::vector<StepTestSample> record(s.st_data.begin(),
+                                           s.st_data.begin() + static_cast<std::ptrdiff_t>(n));
+  std::string message;
+  {
+    const LoopRelease writing(*this);
+    message = SaveStepTestFile(name.toStdString(), std::span(record.data(), record.size()), decimal_sep_);
+  }
   if (!message.empty()) ShowMessage(QString::fromStdString(message));
 }
 

@@ -92,6 +92,48 @@ TEST_F(RelayLoop, EveryWayItEnds) {
   }
 }
 
+// A relay whose levels cannot carry y across the reference, or whose
+// hysteresis the cycle cannot cross, gives up after a few expected periods
+// with the reason, not after its hour.
+TEST_F(RelayLoop, EndsWhenNoSwitchComes) {
+  struct Case {
+    const char* what;
+    double u0, d, eps;
+    bool model;  // a step test's model sets the expected period
+  } const cases[] = {
+      {"levels below the reference", 0.2, 0.5, 0, false},
+      {"hysteresis wider than the swing", 2, 0.3, 1.5, false},
+      {"levels below, with a model", 0.2, 0.5, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    *owned = ControllerState{};
+    SetUp();
+    for (int k = 0; k < 400; ++k) SampleTick(s, board);  // settled near the reference
+    if (c.model) {
+      s.k0 = 1;
+      s.L = 0.5;
+      s.T = 6;  // slower than the process: the wait grows with it
+    }
+    const double expected = c.model ? 2 * (0.5 + 6) : 2 * (0.5 + 1 + 2);
+    set.u0 = c.u0;
+    set.d = c.d;
+    set.eps = c.eps;
+    ASSERT_EQ(StartRelay(s, set), "");
+    Ticks(200000);
+    EXPECT_EQ(s.relay.end, RelayEnd::NoSwitch);
+    EXPECT_GE(s.relay.elapsed - s.relay.last_switch, 3 * expected);
+    EXPECT_LE(s.relay.elapsed, 2 * 4 * expected);  // not the time limit's hour
+    EXPECT_NE(std::string(RelayEndText(s.relay.end)).find("u0"), std::string::npos);
+  }
+  // A relay that cycles is never stopped by it, however slow the start.
+  *owned = ControllerState{};
+  SetUp();
+  ASSERT_EQ(StartRelay(s, set), "");
+  Ticks(200000);
+  EXPECT_EQ(s.relay.end, RelayEnd::Converged);
+}
+
 TEST_F(RelayLoop, OutputStaysWithinTheRangeAndIntegrationIsHeld) {
   set.u0 = 4.8;  // u0 + d beyond 5 V: the high level is 5 V
   SetRef(s, 4.6);

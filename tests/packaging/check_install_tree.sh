@@ -21,6 +21,7 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 expected=(
   bin/pidlab-sim
   lib/udev/rules.d/60-pidlab-boards.rules
+  etc/security/limits.d/pidlab.conf
   share/man/man1/pidlab-sim.1.gz
   share/doc/pidlab/guide.md
   share/doc/pidlab/guide.html
@@ -44,6 +45,14 @@ fi
 for f in "${expected[@]}"; do
   [ -e "$prefix/$f" ] || fail "$f is not installed (or is a broken link)"
 done
+
+# The limits file grants the group pidlab (which the package's postinst
+# makes) real-time priority, in the form pam_limits reads.
+limits=$prefix/etc/security/limits.d/pidlab.conf
+if [ -f "$limits" ]; then
+  grep -qE '^@pidlab[[:space:]]+-[[:space:]]+rtprio[[:space:]]+[0-9]+$' "$limits" ||
+    fail "pidlab.conf grants the group pidlab no real-time priority"
+fi
 
 # Every picture the guide shows is installed beside it.
 for image in $(grep -oE '\]\(images/[^)]+\)' "$prefix/share/doc/pidlab/guide.md" | sed -E 's/^\]\(//; s/\)$//'); do

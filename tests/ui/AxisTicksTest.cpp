@@ -57,7 +57,9 @@ TEST(AxisTicks, ValuesInARange) {
   for (const Cap& c : caps) {
     const std::vector<double> got = TickValues(c.low, c.high, c.step);
     ASSERT_EQ(got.size(), c.count) << c.low << ".." << c.high << " by " << c.step;
-    if (c.count > 0) EXPECT_NEAR(got.back(), c.high, 1e-9);
+    if (c.count > 0) {
+      EXPECT_NEAR(got.back(), c.high, 1e-9);
+    }
   }
 }
 

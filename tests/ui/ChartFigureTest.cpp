@@ -4,6 +4,8 @@
 
 #include <QFile>
 #include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -100,6 +102,73 @@ TEST(ChartFigure, SvgHoldsTheTextsAndAPictureOfTheChart) {
     EXPECT_TRUE(svg.contains(text)) << text;
   EXPECT_FALSE(SaveChartFigureSvg(Figure(), dir.filePath("no/such/dir/chart.svg")));
   EXPECT_FALSE(SaveChartFigurePng(Figure(), dir.filePath("no/such/dir/chart.png")));
+}
+
+// The SVG drawn by a renderer shows the chart where the PNG has it: the
+// sweep's columns at their times, not the whole chart squeezed into them.
+TEST(ChartFigure, SvgRendersAsThePng) {
+  for (const bool report : {false, true}) {
+    SCOPED_TRACE(report ? "report" : "screen");
+    ChartFigure f = Figure();
+    f.report = report;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("chart.svg");
+    ASSERT_TRUE(SaveChartFigureSvg(f, path));
+    const QImage png = ChartFigureImage(f).convertToFormat(QImage::Format_RGB32);
+    QImage svg(png.size(), QImage::Format_RGB32);
+    svg.fill(Qt::white);
+    {
+      QSvgRenderer renderer(path);
+      ASSERT_TRUE(renderer.isValid());
+      QPainter painter(&svg);
+      renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(svg.size())));
+    }
+    // Inside the plot, pixel for pixel (texts outside it may differ by a
+    // renderer's hinting).
+    const qreal scale = qreal(png.width()) / ChartFigureSize(f).width();
+    const QRect plot(int(kFigureLeft * scale), int(kFigureTop * scale), int(kChartWidth * scale),
+                     int(kChartHeight * scale));
+    int differ = 0;
+    for (int y = plot.top(); y <= plot.bottom(); ++y)
+      for (int x = plot.left(); x <= plot.right(); ++x) {
+        const QColor a = png.pixelColor(x, y), b = svg.pixelColor(x, y);
+        differ +=
+            std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) >
+            60;
+      }
+    EXPECT_LT(differ, plot.width() * plot.height() / 500) << differ;
+    // The trace ends at the pen's column, 299, in both.
+    const int row = int((kFigureTop + ChartRow(2.5, kChartHeight)) * scale);
+    const QColor bg = png.pixelColor(int((kFigureLeft + 400) * scale), row);
+    for (const QImage* img : std::initializer_list<const QImage*>{&png, &svg}) {
+      EXPECT_NE(img->pixelColor(int((kFigureLeft + 290) * scale), row), bg);
+      EXPECT_EQ(img->pixelColor(int((kFigureLeft + 310) * scale), row), bg);
+    }
+  }
+}
+
+// The report variant: white under the traces, each trace in a dark colour
+// of its own that reads on white, twice the pixels.
+TEST(ChartFigure, ReportVariantIsWhiteWithReadableTracesAndTwiceThePixels) {
+  ChartFigure f = Figure();
+  f.legend = {{"y", kY}, {"u", kU}, {"I", Rgb(0, 0, 255)}};
+  f.chart.setPixelColor(10, 10, ToQColor(Rgb(0, 0, 255)));
+  f.report = true;
+  const QImage img = ChartFigureImage(f).convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(img.size(), 2 * ChartFigureSize(f));
+  auto at = [&](int x, int row) { return img.pixelColor(2 * (kFigureLeft + x), 2 * (kFigureTop + row)); };
+  EXPECT_EQ(at(100, ChartRow(2.5, kChartHeight)), ReportTraceColour(0));
+  EXPECT_EQ(at(100, ChartRow(4, kChartHeight)), ReportTraceColour(1));
+  EXPECT_EQ(at(10, 10), ReportTraceColour(2));
+  EXPECT_EQ(at(100, 100), QColor(Qt::white));
+  // Each report colour stands out on white and differs from the others.
+  for (size_t i = 0; i < 7; ++i) {
+    EXPECT_LT(ReportTraceColour(i).lightness(), 110) << i;
+    for (size_t j = 0; j < i; ++j) EXPECT_NE(ReportTraceColour(i), ReportTraceColour(j));
+  }
+  // The legend names them in the same colours.
+  const QRect legend(2 * (kFigureLeft + kChartWidth + 1), 2 * kFigureTop, 2 * (kFigureRight - 1), 2 * 60);
+  for (size_t i = 0; i < 3; ++i) EXPECT_GT(CountColour(img, legend, ReportTraceColour(i)), 100) << i;
 }
 
 TEST(ChartFigure, TitleNamesTheParametersInForce) {

@@ -3,7 +3,9 @@
 // the chart; refused settings leave the loop as it was.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QListWidget>
 
 #include "WindowFixture.h"
 #include "engine/Relay.h"
@@ -56,6 +58,15 @@ struct RelayWindow : Window {
     EXPECT_NE(form->RelayDlg, nullptr);
     return form->RelayDlg;
   }
+  // Ticks while the relay runs, bringing its cycles to the dialog now and then.
+  void RunRelay(int most) {
+    for (int k = 0; k < most && s().relay.running; ++k) {
+      Ticks(1);
+      if (k % 50 == 0) form->RelayRefresh();
+    }
+    form->RelayRefresh();
+  }
+  QString ListLine(int i) { return form->VarBox->item(i)->text(); }
 };
 
 TEST(RelayWindow, RunShowsCyclesKuPuAndProposesARow) {
@@ -135,6 +146,119 @@ TEST(RelayWindow, RefusalAndStop) {
   QCoreApplication::processEvents();  // the result is worked out once the loop runs again
   EXPECT_TRUE(dlg->Status->text().contains("stopped"));
   EXPECT_TRUE(dlg->Result->text().startsWith("No result"));
+}
+
+// A relay is never left running unseen: the main window's list says it
+// runs, and closing its dialog stops it.
+TEST(RelayWindow, ClosingTheDialogStopsARunningRelay) {
+  RelayWindow w;
+  RelayDialog* dlg = w.Open();
+  w.Click(dlg->StartButton);
+  w.Ticks(50);
+  EXPECT_EQ(w.ListLine(2).trimmed().left(9), "relay on:") << w.ListLine(2).toStdString();
+  EXPECT_EQ(w.ListLine(8), "Saturation: - (relay)");
+  ASSERT_TRUE(dlg->close());  // the window manager's close button
+  EXPECT_FALSE(dlg->isVisible());
+  EXPECT_FALSE(w.s().relay.running);
+  EXPECT_EQ(w.s().relay.end, RelayEnd::Stopped);
+  w.Ticks(1);
+  EXPECT_TRUE(w.ListLine(2).trimmed().startsWith("u_reg = ")) << w.ListLine(2).toStdString();
+
+  // Escape closes it too; an ended relay stays as it ended.
+  w.Ticks(600);  // settled again under PID control, so that u0 holds y at the reference
+  w.Open();
+  w.Click(dlg->StartButton);
+  w.RunRelay(3000);
+  ASSERT_EQ(w.s().relay.end, RelayEnd::Converged);
+  QTest::keyClick(dlg, Qt::Key_Escape);
+  EXPECT_FALSE(dlg->isVisible());
+  EXPECT_EQ(w.s().relay.end, RelayEnd::Converged);
+}
+
+// Levels that cannot carry y across the reference: the relay gives up after
+// a few expected periods and says what to change, instead of running for
+// its hour.
+TEST(RelayWindow, NoSwitchEndsTheRelayWithTheReason) {
+  RelayWindow w;
+  RelayDialog* dlg = w.Open();
+  w.Type(dlg->u0Edit, "0.5");  // u0 + d = 1 V holds y near 1 V, below the reference of 2 V
+  w.Click(dlg->StartButton);
+  w.RunRelay(36000);  // an hour at h = 0.1 s
+  EXPECT_EQ(w.s().relay.end, RelayEnd::NoSwitch);
+  EXPECT_LT(w.s().relay.elapsed, 120);
+  EXPECT_TRUE(dlg->Status->text().contains("no switch")) << dlg->Status->text().toStdString();
+  EXPECT_TRUE(dlg->Status->text().contains("u0")) << dlg->Status->text().toStdString();
+}
+
+// The result comes while the operator works in the main window: it neither
+// takes the focus nor grows or raises the dialog.
+TEST(RelayWindow, TheResultArrivesWithoutTakingTheFocus) {
+  RelayWindow w;
+  RelayDialog* dlg = w.Open();
+  w.Click(dlg->StartButton);
+  // The operator's own opening activated the dialog; then they go back to
+  // the main window.
+  ASSERT_TRUE(QTest::qWaitForWindowActive(dlg));
+  QApplication::setActiveWindow(w.form.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.form.get()));
+  w->KEdit->setFocus();
+  const QRect where = dlg->geometry();
+  w.RunRelay(3000);
+  ASSERT_EQ(w.s().relay.end, RelayEnd::Converged);
+  ASSERT_TRUE(dlg->Rules->isVisible());  // the proposals are in
+  QCoreApplication::processEvents();
+  EXPECT_EQ(QApplication::activeWindow(), w.form.get());
+  EXPECT_EQ(QApplication::focusWidget(), w->KEdit);
+  EXPECT_EQ(dlg->geometry(), where);
+}
+
+// A step test and the relay exclude each other, each refused with the
+// reason while the other runs: a relay during a test would be recorded as
+// the step response, and a test started mid-cycle records no step from rest.
+TEST(RelayWindow, StepTestAndRelayExcludeEachOther) {
+  RelayWindow w;
+  w.Click(w->StartTestButton);
+  RelayDialog* dlg = w.Open();
+  w.Click(dlg->StartButton);
+  ASSERT_EQ(w->messages.size(), 1u);
+  EXPECT_TRUE(w->messages[0].contains("Stop steptest")) << w->messages[0].toStdString();
+  EXPECT_FALSE(w.s().relay.running);
+  w.Ticks(10);
+  w.Click(w->StopTestButton);
+
+  w.Click(w->ManualBox);  // back to the loop under PID control
+  w.Ticks(600);
+  w.Click(dlg->StartButton);
+  ASSERT_TRUE(w.s().relay.running);
+  w.Ticks(37);
+  const int32_t recorded = w.s().st_n;
+  w.Click(w->StartTestButton);
+  ASSERT_EQ(w->messages.size(), 2u);
+  EXPECT_TRUE(w->messages[1].contains("relay")) << w->messages[1].toStdString();
+  w.Ticks(1);
+  EXPECT_TRUE(w.s().relay.running);
+  EXPECT_FALSE(w.s().st_running);
+  EXPECT_FALSE(w.s().Manual);
+  EXPECT_EQ(w.s().st_n, recorded);
+}
+
+// Ticking Manual ends the relay; the field beside "u" then shows the level
+// manual mode holds, so pressing "u" keeps the output where it is.
+TEST(RelayWindow, ManualAfterTheRelayShowsTheOutputHeld) {
+  RelayWindow w;
+  RelayDialog* dlg = w.Open();
+  w.Type(w->umanEdit, "0.25");
+  w.Click(dlg->StartButton);
+  w.Ticks(37);
+  const double held = w.s().u;
+  w.Click(w->ManualBox);
+  w.Ticks(1);
+  EXPECT_EQ(w.s().relay.end, RelayEnd::Manual);
+  EXPECT_EQ(w->umanEdit->text(), w->Num(held));
+  EXPECT_EQ(Text(w->umanEdit), kBlack);
+  w.Click(w->uButton);
+  w.Ticks(1);
+  EXPECT_NEAR(w.s().u, held, 1e-12);  // the field's 15 digits
 }
 
 }  // namespace

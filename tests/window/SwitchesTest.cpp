@@ -46,7 +46,9 @@ TEST(Switches, ManualIsBumplessAndTheUButtonOnlyWorksInIt) {
   w.Click(w->ManualBox);
   EXPECT_TRUE(w.s().Manual);
   EXPECT_EQ(w.s().u_man, 3.2);
-  EXPECT_EQ(w->umanEdit->text(), "junk");  // not rewritten
+  // The field shows the output manual mode now holds, so that "u" does not
+  // jump it to what the field held before.
+  EXPECT_EQ(w->umanEdit->text(), w->Num(3.2));
   w.Type(w->umanEdit, "4");
   w.s().sat = true;
   w.Click(w->uButton);
