@@ -12,6 +12,7 @@
 
 #include "app/SimAnalyse.h"
 #include "app/SimIdentify.h"
+#include "app/SimProcess.h"
 #include "app/SimRelay.h"
 #include "app/SimReport.h"
 #include "app/SimRunner.h"
@@ -55,6 +56,10 @@ int main(int argc, char** argv) {
   if (pidlab::WantsRelay(args)) {
     return RunMode(pidlab::ParseRelayArguments(args), pidlab::kRelayUsage, &pidlab::RunRelayExperiment);
   }
+  if (pidlab::WantsProcessFile(args)) {
+    return RunMode(pidlab::ParseProcessFileArguments(args), pidlab::kProcessFileUsage,
+                   &pidlab::RunProcessFile);
+  }
   if (pidlab::WantsReport(args)) {
     return RunMode(pidlab::ParseReportArguments(args), pidlab::kReportUsage, &pidlab::RunReport);
   }
@@ -83,6 +88,8 @@ int main(int argc, char** argv) {
     std::fputs(pidlab::kIdentifyUsage, stdout);
     std::fputs("\n", stdout);
     std::fputs(pidlab::kReportUsage, stdout);
+    std::fputs("\n", stdout);
+    std::fputs(pidlab::kProcessFileUsage, stdout);
     return 0;
   }
   static char buffer[1 << 16];
