@@ -10,6 +10,7 @@
 #include "engine/SettingRules.h"
 #include "files/DataLogLine.h"
 #include "files/ParameterFile.h"
+#include "files/ProcessFile.h"
 
 namespace pidlab {
 
@@ -19,6 +20,8 @@ const char* const kSimUsage =
     "t y_f u x ref y_d u_pwm.\n"
     "  --ticks N            number of ticks (default 1000)\n"
     "  --seed S             seed of the measurement noise (default: the clock)\n"
+    "  --process FILE       a mystery process file (--make-process), applied after\n"
+    "                       --params; km, T1, T2, tau and sigma cannot be given beside it\n"
     "  --params FILE        parameter file as \"Save Pars\" writes it, loaded before the\n"
     "                       name=value settings (simulation stays on)\n"
     "  --at TICK name=value apply a setting just before tick TICK (0 = the first)\n"
@@ -179,6 +182,10 @@ Parsed<SimOptions> ParseSimArguments(const std::vector<std::string>& args) {
       if (!o.params_file.empty()) return {std::nullopt, "--params may be given once"};
       o.params_file = args[++i];
       if (o.params_file.empty()) return {std::nullopt, "--params needs a file name"};
+    } else if (a == "--process") {
+      if (!need(1) || args[i + 1].empty() || !o.process_file.empty())
+        return {std::nullopt, "--process takes one process file"};
+      o.process_file = args[++i];
     } else if (a == "--at") {
       if (!need(2)) return {std::nullopt, "--at needs a tick and a name=value"};
       auto n = ParseCount(args[++i], "--at");
@@ -199,6 +206,17 @@ Parsed<SimOptions> ParseSimArguments(const std::vector<std::string>& args) {
                                 std::to_string(o.ticks) + " ticks (0 to " + std::to_string(o.ticks - 1) +
                                 ")"};
     }
+  }
+  if (!o.process_file.empty()) {
+    auto hidden = [](const SimSetting& x) {
+      return std::find(kProcessSettingNames.begin(), kProcessSettingNames.end(), x.name) !=
+             kProcessSettingNames.end();
+    };
+    for (const SimSetting& x : o.settings)
+      if (hidden(x)) return {std::nullopt, x.name + " is set by the process file given with --process"};
+    for (const SimOptions::Timed& t : o.timed)
+      if (hidden(t.setting))
+        return {std::nullopt, t.setting.name + " is set by the process file given with --process"};
   }
   std::stable_sort(o.timed.begin(), o.timed.end(),
                    [](const SimOptions::Timed& x, const SimOptions::Timed& y) { return x.tick < y.tick; });
@@ -365,6 +383,17 @@ std::string PrepareSimulation(ControllerState& s, Board& board, SimEntries& entr
       return msg;
     if (no_known_key && warn) {
       warn(options.params_file + " holds no parameter this program knows: is it the right file?");
+    }
+  }
+  if (!options.process_file.empty()) {
+    const Parsed<ProcessSettings> p = ReadProcessFile(options.process_file);
+    if (!p) return options.process_file + ": " + p.message;
+    ProcessSettings values = *p.value;
+    for (size_t i = 0; i < kProcessSettingNames.size(); ++i) {
+      if (!ApplySimSetting(s, entries,
+                           {kProcessSettingNames[i], FormatReal(ProcessSettingOf(values, i), kSep)})
+               .empty())
+        return options.process_file + ": the process file holds a setting the program refuses";
     }
   }
   if (std::string msg = ApplySimSettings(s, entries, options.settings, warn); !msg.empty()) return msg;

@@ -26,6 +26,9 @@ struct SimOptions {
   std::optional<uint32_t> seed;
   // Parameter file applied after start-up, before the settings; empty: none.
   std::string params_file;
+  // A mystery process file applied after the parameter file; its settings
+  // cannot be given beside it, and no message names their values.
+  std::string process_file;
   std::vector<SimSetting> settings;  // applied after start-up, as one set (ApplySimSettings)
   struct Timed {
     int64_t tick;  // applied just before this tick (0 = the first), with the others of this tick as one set

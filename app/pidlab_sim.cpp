@@ -1,7 +1,8 @@
 // pidlab-sim: the PID loop on the simulated process, without a window; with
 // --analyse, the analysis and tuning of a recorded step test; with
 // --stepinfo, the response figures of a recorded or simulated run; with
-// --identify, a model fitted to a step-test record or a data log.
+// --identify, a model fitted to a step-test record or a data log; with
+// --report, a class's files on one HTML page.
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -11,7 +12,9 @@
 
 #include "app/SimAnalyse.h"
 #include "app/SimIdentify.h"
+#include "app/SimProcess.h"
 #include "app/SimRelay.h"
+#include "app/SimReport.h"
 #include "app/SimRunner.h"
 #include "app/SimStepInfo.h"
 #include "ui/Version.h"
@@ -53,6 +56,13 @@ int main(int argc, char** argv) {
   if (pidlab::WantsRelay(args)) {
     return RunMode(pidlab::ParseRelayArguments(args), pidlab::kRelayUsage, &pidlab::RunRelayExperiment);
   }
+  if (pidlab::WantsProcessFile(args)) {
+    return RunMode(pidlab::ParseProcessFileArguments(args), pidlab::kProcessFileUsage,
+                   &pidlab::RunProcessFile);
+  }
+  if (pidlab::WantsReport(args)) {
+    return RunMode(pidlab::ParseReportArguments(args), pidlab::kReportUsage, &pidlab::RunReport);
+  }
   if (pidlab::WantsIdentify(args)) {
     return RunMode(pidlab::ParseIdentifyArguments(args), pidlab::kIdentifyUsage, &pidlab::RunIdentify);
   }
@@ -80,6 +90,10 @@ int main(int argc, char** argv) {
     std::fputs(pidlab::kRelayUsage, stdout);
     std::fputs("\n", stdout);
     std::fputs(pidlab::kIdentifyUsage, stdout);
+    std::fputs("\n", stdout);
+    std::fputs(pidlab::kReportUsage, stdout);
+    std::fputs("\n", stdout);
+    std::fputs(pidlab::kProcessFileUsage, stdout);
     return 0;
   }
   static char buffer[1 << 16];

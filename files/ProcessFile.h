@@ -1,0 +1,42 @@
+#pragma once
+// The mystery process file a teacher hands to a class: the simulated
+// process's settings (km, T1, T2, tau, sigma) in a form an editor does not
+// show as numbers, so that a student who opens the file does not read the
+// answer of an identification exercise. It is an obfuscation, not a secret:
+// the program that runs the file can read it, and so can a determined
+// reader. A check over the settings tells a damaged or edited file from a
+// good one; no message ever quotes what the file decodes to.
+//
+// The text: a first line "pidlab process 1", then the settings'
+// text "km=...\nT1=...\n..." followed by its check, each byte mixed with a
+// fixed key stream and written as two hex digits, 64 digits a line.
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "engine/NumberText.h"
+
+namespace pidlab {
+
+struct ProcessSettings {
+  double km = 0, T1 = 0, T2 = 0, tau = 0, sigma = 0;
+};
+
+// The names in the order the file and --reveal hold them.
+inline constexpr std::array<const char*, 5> kProcessSettingNames{"km", "T1", "T2", "tau", "sigma"};
+double& ProcessSettingOf(ProcessSettings& p, size_t index);
+
+inline constexpr const char* kProcessFileHeading = "pidlab process 1";
+
+std::string FormatProcessFile(const ProcessSettings& p);
+
+// Refused without quoting the content: not a process file, damaged, a
+// setting missing or not finite.
+Parsed<ProcessSettings> ParseProcessFile(std::string_view text);
+Parsed<ProcessSettings> ReadProcessFile(const std::string& path);
+
+// "km=1.5\nT1=3\n..." with the point, as --make-process takes them back.
+std::string ProcessSettingsText(const ProcessSettings& p);
+
+}  // namespace pidlab
