@@ -173,6 +173,13 @@ StepBox AnalysisBox(const StepModel& m, char decimal_sep) {
   return b;
 }
 
+std::string RecordSpacingWarning(std::span<const StepTestSample> record, double h, char decimal_sep) {
+  const double spacing = RecordSpacing(record);
+  if (!(spacing > 0) || std::abs(spacing - h) <= 0.01 * h) return {};
+  return "the record's spacing, " + FormatReal(spacing, decimal_sep) + " s, is not the h in force, " +
+         FormatReal(h, decimal_sep) + " s; L counts c_h periods of h";
+}
+
 StepModel StopAndAnalyse(ControllerState& s, double lev1, double lev2, std::optional<double> c_h,
                          char decimal_sep) {
   if (s.st_n < 1) return Refused(MustStartBox());
@@ -195,11 +202,8 @@ StepModel StopAndAnalyse(ControllerState& s, double lev1, double lev2, std::opti
                 FormatReal(s.step, decimal_sep) + " V; k0 is taken from the record's change";
     }
   }
-  if (const double spacing = RecordSpacing(record);
-      m.ok && spacing > 0 && std::abs(spacing - s.h) > 0.01 * s.h) {
-    warning += (warning.empty() ? "" : "; ") + std::string("the record's spacing, ") +
-               FormatReal(spacing, decimal_sep) + " s, is not the h in force, " +
-               FormatReal(s.h, decimal_sep) + " s; L counts c_h periods of h";
+  if (const std::string spacing = RecordSpacingWarning(record, s.h, decimal_sep); m.ok && !spacing.empty()) {
+    warning += (warning.empty() ? "" : "; ") + spacing;
   }
   m.warning = warning;
   if (!m.ok) return m;

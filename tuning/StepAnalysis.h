@@ -51,6 +51,12 @@ std::string StepFoundNote(const StepModel& m, char decimal_sep);
 // by tick does not show; 0 with fewer than 3 entries.
 double RecordSpacing(std::span<const StepTestSample> record);
 
+// "the record's spacing, 0.1 s, is not the h in force, 0.02 s; ..." when the
+// record's spacing differs from h by more than 1 %: the analysis counts c_h
+// periods of h, so L and the predictions rest on the wrong period. Empty
+// otherwise, and for a record too short to have a spacing.
+std::string RecordSpacingWarning(std::span<const StepTestSample> record, double h, char decimal_sep);
+
 // The pure computation on the valid entries (record.size() is st_n, the last
 // entry has index n = st_n - 1), from StepStart on: entry 0 below is the entry
 // there. sign is the sign of the step (+1, -1 or 0) and orients the level

@@ -82,8 +82,10 @@ std::vector<std::string> FragileRowWarnings(const std::vector<RuleRow>& rows, ch
 std::vector<std::string> StepModelWarnings(const ControllerState& s, const std::vector<RuleRow>& rows,
                                            char sep) {
   const size_t count = std::min<size_t>(static_cast<size_t>(std::max(s.st_n, 0)), s.st_data.size());
-  std::vector<std::string> w =
-      StepRecordWarnings(std::span<const StepTestSample>(s.st_data.data(), count), sep);
+  const std::span<const StepTestSample> record(s.st_data.data(), count);
+  std::vector<std::string> w = StepRecordWarnings(record, sep);
+  if (std::string spacing = RecordSpacingWarning(record, s.h, sep); !spacing.empty())
+    w.insert(w.begin(), std::move(spacing));
   for (std::vector<std::string> more :
        {SamplingWarnings({s.h, s.N, s.c_h}, s.L, s.T, sep), FragileRowWarnings(rows, sep)})
     w.insert(w.end(), more.begin(), more.end());

@@ -2,7 +2,9 @@
 // stays quiet on a clean one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -75,6 +77,25 @@ TEST(TableWarnings, RowsAboveMsTwoAreNamed) {
   EXPECT_EQ(w[0].find("calm"), std::string::npos);
   rows.resize(1);
   EXPECT_TRUE(FragileRowWarnings(rows, '.').empty());
+}
+
+TEST(TableWarnings, ARecordSpacedOtherThanHIsNamedWithTheTable) {
+  // A clean record taken at h = 0.1 s, analysed while h = 0.02 s is in force:
+  // the model's L counts c_h periods of the wrong h.
+  auto s = std::make_unique<ControllerState>();
+  const std::vector<StepTestSample> r = Record(2, 0.5, 0.1, 200, 0);
+  std::copy(r.begin(), r.end(), s->st_data.begin());
+  s->st_n = static_cast<int32_t>(r.size());
+  s->k0 = 1;
+  s->L = 0.7;
+  s->T = 2;
+  s->h = 0.02;
+  std::vector<std::string> w = StepModelWarnings(*s, {}, '.');
+  ASSERT_EQ(w.size(), 1u);
+  EXPECT_NE(w[0].find("spacing, 0.1 s, is not the h in force, 0.02 s"), std::string::npos) << w[0];
+  s->h = 0.1;
+  w = StepModelWarnings(*s, {}, '.');
+  EXPECT_TRUE(w.empty()) << w.front();
 }
 
 }  // namespace
