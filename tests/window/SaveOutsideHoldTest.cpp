@@ -49,7 +49,7 @@ TEST(SaveOutsideHold, SaveParsAndSaveStWriteWhileTheLoopTicks) {
   w.Ticks(20);
   w.Click(w->StopTestButton);
   w->Timer1->HoldSchedule(false);
-  w->Timer1->Start(5);
+  w->Timer1->Start(0.005);
 
   QTemporaryDir dir;
   for (QPushButton* save : {w->SaveParButton, w->SaveStepTestButton}) {
