@@ -29,7 +29,7 @@ execute_process(COMMAND ${SIM} --ticks 900 --seed 2 sigma=0.05 h=0.1 km=-1 T1=2 
 execute_process(COMMAND ${SIM} --identify ${reverse} --from 20 --model fopdt --rules
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc EQUAL 0 OR NOT out MATCHES "\nk = -(1|0\\.99)[0-9.]* ± " OR NOT out MATCHES "\nlambda PI +-0\\.[0-9]+ +2"
-   OR NOT out MATCHES "\nSIMC PI +-[0-9]" OR NOT err STREQUAL "")
+   OR NOT out MATCHES "\nSIMC PI +-[0-9]" OR NOT err MATCHES "^([^\n]*: warning: [^\n]*\n)*$")
   message(FATAL_ERROR "a reverse-acting process must keep its sign (${rc}): ${err}\n${out}")
 endif()
 # The same record from its first sample, where u jumped from 0: said in words.

@@ -76,7 +76,9 @@ TEST(IdentifyWindow, StepTestRecordFitsTheSimulatedProcessAndIsDrawn) {
 
   // Measured and model y on top, the residual below, on the screen and in files.
   const QImage shown = d->Plot->grab().toImage();
-  EXPECT_GT(CountColour(shown, kPlotMeasured), 100);
+  // A close fit draws the model's y over most of the measured one, so fewer
+  // of the measured pixels stay in view than of the model's.
+  EXPECT_GT(CountColour(shown, kPlotMeasured), 50);
   EXPECT_GT(CountColour(shown, kPlotModel), 100);
   QTemporaryDir dir;
   const QString png = dir.filePath("fit.png"), svg = dir.filePath("fit.svg");
