@@ -223,6 +223,12 @@ TEST_P(BoardFaultTest, NoDerivativeKickAfterAReconnect) {
   ControllerState s;  // the default controller, with its derivative
   s.ref = 2;
   ASSERT_GT(s.Td, 0);
+  // Real readings first: the open holds the loop until the board has been
+  // read afresh, and a loop that never measured has no output to return to.
+  ASSERT_TRUE(Eventually([&] {
+    SampleTick(s, *driver);
+    return !s.board_held;
+  }));
   for (int i = 0; i < 100; ++i) SampleTick(s, *driver);
   board->Unplug();
   ASSERT_TRUE(Eventually([&] { return driver->Fault() == BoardFault::Lost; }));
