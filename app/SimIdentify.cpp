@@ -73,7 +73,7 @@ Parsed<IdentifyCliOptions> ParseIdentifyArguments(const std::vector<std::string>
       (a == "--from" ? o.fit.has_from : o.fit.has_to) = true;
       (a == "--from" ? o.fit.from : o.fit.to) = *v.value;
     } else if (a.rfind("--", 0) == 0) {
-      return {std::nullopt, "'" + CutForMessage(a) + "' does not go with --identify"};
+      return {std::nullopt, Quoted(a) + " does not go with --identify"};
     } else if (const size_t eq = a.find('='); eq != std::string::npos && eq > 0) {
       o.settings.push_back({a.substr(0, eq), a.substr(eq + 1)});
     } else {

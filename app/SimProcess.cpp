@@ -58,7 +58,7 @@ Parsed<ProcessFileOptions> ParseProcessFileArguments(const std::vector<std::stri
       if (std::find_if(kProcessSettingNames.begin(), kProcessSettingNames.end(),
                        [&](const char* n) { return s.first == n; }) == kProcessSettingNames.end())
         return {std::nullopt,
-                "'" + CutForMessage(s.first) + "' is not a process setting (km, T1, T2, tau, sigma)"};
+                Quoted(s.first) + " is not a process setting (km, T1, T2, tau, sigma)"};
     }
   }
   return {o, {}};

@@ -36,6 +36,14 @@ const char* const kSimUsage =
     "Numbers on the command line use the point as decimal separator; the parameter\n"
     "file may use a point or a comma (as the desktop that saved it), not both.\n";
 
+std::string Quoted(std::string_view text) {
+  // Appended, not "'" + string: GCC 12 warns falsely (-Wrestrict) on that
+  // concatenation at -O2 and above.
+  std::string quoted = "'";
+  quoted.append(CutForMessage(text)).append("'");
+  return quoted;
+}
+
 namespace {
 
 constexpr char kSep = '.';
@@ -46,13 +54,6 @@ double ThroughFieldText(double v) {
   return back ? *back.value : v;
 }
 
-std::string Quoted(std::string_view text) {
-  // Appended, not "'" + string: GCC 12 warns falsely (-Wrestrict) on that
-  // concatenation at -O2 and above.
-  std::string quoted = "'";
-  quoted.append(CutForMessage(text)).append("'");
-  return quoted;
-}
 
 // The conversion message ("'<text>' is not a valid ...") with an overlong
 // text cut as the step-test reader cuts it.

@@ -92,4 +92,7 @@ std::string RunSimulation(const SimOptions& options, const LogSink& sink,
 
 extern const char* const kSimUsage;
 
+// "'text'" for a message, the text cut as CutForMessage cuts it.
+std::string Quoted(std::string_view text);
+
 }  // namespace pidlab
