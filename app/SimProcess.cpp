@@ -57,8 +57,7 @@ Parsed<ProcessFileOptions> ParseProcessFileArguments(const std::vector<std::stri
     for (const auto& s : o.settings) {
       if (std::find_if(kProcessSettingNames.begin(), kProcessSettingNames.end(),
                        [&](const char* n) { return s.first == n; }) == kProcessSettingNames.end())
-        return {std::nullopt,
-                Quoted(s.first) + " is not a process setting (km, T1, T2, tau, sigma)"};
+        return {std::nullopt, Quoted(s.first) + " is not a process setting (km, T1, T2, tau, sigma)"};
     }
   }
   return {o, {}};

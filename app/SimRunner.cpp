@@ -54,7 +54,6 @@ double ThroughFieldText(double v) {
   return back ? *back.value : v;
 }
 
-
 // The conversion message ("'<text>' is not a valid ...") with an overlong
 // text cut as the step-test reader cuts it.
 std::string ConversionMessage(std::string_view text, std::string_view message) {

@@ -376,8 +376,7 @@ void UsbBoardDriver::Shutdown() {
 BoardFault UsbBoardDriver::ShownFault(Clock::time_point now) const {
   // Silent past the limit: lost now, though the board thread may still wait
   // for a transfer (and then for the 0-V write) before it says so itself.
-  if (fault_ == BoardFault::None && serving_ && now - last_good_ > silence_limit_)
-    return BoardFault::Lost;
+  if (fault_ == BoardFault::None && serving_ && now - last_good_ > silence_limit_) return BoardFault::Lost;
   if (fault_ == BoardFault::None && idle_) return BoardFault::Idle;
   return fault_;
 }
