@@ -21,10 +21,14 @@ void TakeFreshReading(ControllerState& s, const HoldReturn& r, double y) {
 void ResumeAfterHold(ControllerState& s, const HoldReturn& r, double Ti) {
   if (!r.resuming || !r.measured || s.board_held || s.Simulation || s.Manual) return;
   if (s.K == 0 || !s.Integration || s.relay.running) return;
-  const double rest = r.u_held - s.load - s.u_P - s.u_D - s.u_ff;
-  s.I_state = Finite(rest * Ti / s.K, s.I_state);
+  TakeUpOutput(s, r.u_held, Ti);
   s.u_I = Finite(s.K * s.I_state / Ti, 0);
   s.u_reg = Finite(s.u_P + s.u_I + s.u_D + s.u_ff, 0);
+}
+
+void TakeUpOutput(ControllerState& s, double u, double Ti) {
+  const double rest = u - s.load - s.u_P - s.u_D - s.u_ff;
+  s.I_state = Finite(rest * Ti / s.K, s.I_state);
 }
 
 }  // namespace pidlab

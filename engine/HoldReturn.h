@@ -29,4 +29,10 @@ void TakeFreshReading(ControllerState& s, const HoldReturn& r, double y);
 // it is not carried on.
 void ResumeAfterHold(ControllerState& s, const HoldReturn& r, double Ti);
 
+// The bumpless return of the hold and of the relay: I_state set so that the
+// integral part takes up what the other parts (P, D, feed-forward, load)
+// leave of the output u. K must not be 0; a result that is not finite keeps
+// the old integral.
+void TakeUpOutput(ControllerState& s, double u, double Ti);
+
 }  // namespace pidlab

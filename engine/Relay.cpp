@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/HoldReturn.h"
 #include "engine/Numeric.h"
 #include "engine/SettingRules.h"
 
@@ -143,9 +144,7 @@ void EndRelay(ControllerState& s, RelayEnd why) {
   // of the relay's last output. Without a gain or an integral there is
   // nothing to set.
   if (s.K == 0 || !s.Integration) return;
-  const double Ti = RuleTi(s.Ti);
-  const double rest = s.u - s.load - s.u_P - s.u_D - s.u_ff;
-  s.I_state = Finite(rest * Ti / s.K, s.I_state);
+  TakeUpOutput(s, s.u, RuleTi(s.Ti));
 }
 
 void RelayStep(ControllerState& s, double e) {
