@@ -21,7 +21,7 @@
 
 #include "engine/TickHooks.h"
 #include "loop/LoopMutex.h"
-#include "ui/ChartPlan.h"
+#include "display/ChartPlan.h"
 
 namespace pidlab {
 

@@ -2,8 +2,8 @@
 
 #include "files/DataLog.h"
 #include "tuning/StepTest.h"
-#include "ui/ChartPlan.h"
-#include "ui/Indicators.h"
+#include "display/ChartPlan.h"
+#include "display/Indicators.h"
 
 namespace pidlab {
 

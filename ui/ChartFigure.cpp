@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/NumberText.h"
-#include "ui/AxisTicks.h"
-#include "ui/ChartGeometry.h"
+#include "display/AxisTicks.h"
+#include "display/ChartGeometry.h"
 #include "ui/Controls.h"
 #include "ui/FigureFile.h"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "engine/NumberText.h"
-#include "ui/AxisTicks.h"
+#include "display/AxisTicks.h"
 
 namespace pidlab {
 

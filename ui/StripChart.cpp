@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "engine/SettingRules.h"
-#include "ui/ChartGeometry.h"
+#include "display/ChartGeometry.h"
 
 namespace pidlab {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/ControllerState.h"
-#include "ui/ChartPlan.h"
+#include "display/ChartPlan.h"
 
 namespace pidlab {
 

@@ -18,7 +18,7 @@
 #include "loop/SafeExit.h"
 #include "loop/WindowTickHooks.h"
 #include "ui/ChartWidget.h"
-#include "ui/Indicators.h"
+#include "display/Indicators.h"
 #include "ui/StripChart.h"
 
 using namespace pidlab;

@@ -33,7 +33,7 @@
 #include "tuning/MeasuredStep.h"
 #include "ui/Controls.h"
 #include "ui/FigureFile.h"
-#include "ui/RecentTicks.h"
+#include "display/RecentTicks.h"
 #include "ui/SampleTimer.h"
 
 class ChartWidget;

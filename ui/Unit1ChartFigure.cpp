@@ -3,7 +3,7 @@
 #include <tuple>
 
 #include "ui/ChartFigure.h"
-#include "ui/FigureTitle.h"
+#include "display/FigureTitle.h"
 #include "ui/StepTestDialog.h"
 #include "ui/StripChart.h"
 #include "ui/Unit1.h"

@@ -4,7 +4,7 @@
 #include <QFont>
 
 #include "ui/ChartWidget.h"
-#include "ui/Indicators.h"
+#include "display/Indicators.h"
 #include "ui/Unit1.h"
 
 using namespace pidlab;

@@ -10,9 +10,9 @@
 #include <memory>
 
 #include "ui/ChartFigure.h"
-#include "ui/ChartGeometry.h"
+#include "display/ChartGeometry.h"
 #include "ui/Controls.h"
-#include "ui/FigureTitle.h"
+#include "display/FigureTitle.h"
 
 using namespace pidlab;
 

@@ -16,8 +16,8 @@
 #include "engine/Numeric.h"
 #include "engine/SampleTick.h"
 #include "engine/SettingRules.h"
-#include "ui/ChartGeometry.h"
-#include "ui/ChartPlan.h"
+#include "display/ChartGeometry.h"
+#include "display/ChartPlan.h"
 #include "ui/ChartWidget.h"
 #include "ui/StripChart.h"
 

@@ -6,7 +6,7 @@
 
 #include "WindowFixture.h"
 #include "engine/SampleTick.h"
-#include "ui/Indicators.h"
+#include "display/Indicators.h"
 
 using namespace pidlab;
 

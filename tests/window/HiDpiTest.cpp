@@ -5,7 +5,7 @@
 #include <QImage>
 
 #include "WindowFixture.h"
-#include "ui/ChartGeometry.h"
+#include "display/ChartGeometry.h"
 #include "ui/ChartWidget.h"
 #include "ui/StripChart.h"
 

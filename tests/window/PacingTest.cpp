@@ -8,7 +8,7 @@
 #include "WindowFixture.h"
 #include "ui/ChartWidget.h"
 #include "ui/FramePacer.h"
-#include "ui/Indicators.h"
+#include "display/Indicators.h"
 #include "ui/StripChart.h"
 
 using namespace pidlab;

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "WindowFixture.h"
-#include "ui/Indicators.h"
+#include "display/Indicators.h"
 #include "ui/StripChart.h"
 
 using namespace pidlab;

@@ -1,4 +1,4 @@
-#include "ui/AxisTicks.h"
+#include "display/AxisTicks.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "ui/RecentTicks.h"
+#include "display/RecentTicks.h"
 
 #include <algorithm>
 

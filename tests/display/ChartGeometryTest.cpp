@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/ChartGeometry.h"
+#include "display/ChartGeometry.h"
 
 using namespace pidlab;
 

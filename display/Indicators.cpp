@@ -1,4 +1,4 @@
-#include "ui/Indicators.h"
+#include "display/Indicators.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,7 +1,7 @@
-#include "ui/ChartPlan.h"
+#include "display/ChartPlan.h"
 
 #include "engine/SettingRules.h"
-#include "ui/ChartGeometry.h"
+#include "display/ChartGeometry.h"
 
 namespace pidlab {
 

@@ -1,4 +1,4 @@
-#include "ui/FigureTitle.h"
+#include "display/FigureTitle.h"
 
 #include "engine/NumberText.h"
 

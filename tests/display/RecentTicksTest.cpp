@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "ui/RecentTicks.h"
+#include "display/RecentTicks.h"
 
 using namespace pidlab;
 

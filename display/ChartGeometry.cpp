@@ -1,4 +1,4 @@
-#include "ui/ChartGeometry.h"
+#include "display/ChartGeometry.h"
 
 #include <charconv>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "ui/AxisTicks.h"
+#include "display/AxisTicks.h"
 
 using namespace pidlab;
 
