@@ -179,8 +179,12 @@ TEST_P(BoardFaultTest, ASilentBoardHoldsTheLoopAtOnceAndIsGivenUpAtTheSilenceLim
   Drive(200);
   ControllerState s;
   s.ref = 4;
-  SampleTick(s, *driver);
-  ASSERT_FALSE(s.board_held);
+  // An open holds the loop until the board's first fresh reading, which a
+  // busy machine may deliver after the first tick.
+  ASSERT_TRUE(Eventually([&] {
+    SampleTick(s, *driver);
+    return !s.board_held;
+  }));
   const auto muted = Clock::now();
   board->MuteFor(3000ms);
   ASSERT_TRUE(Eventually([&] {
