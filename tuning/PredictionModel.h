@@ -4,10 +4,11 @@
 // k0, L and T as the box shows them; the predictions want the process
 // itself, and the box's two-level L reads its crossings at the sample before
 // them, so on a coarse record it misses up to a sample of dead time. From a
-// step-test record the predictions therefore run the least-squares first-
-// order fit of the same record (tuning/Identify.h, the simulator's own
-// discretisation), when that fit is good; otherwise, and for a model without
-// a record, the box's model with the process dead time L - (c_h + 1) h.
+// step-test record the predictions therefore run the least-squares fit of
+// the same record (tuning/Identify.h, with the simulator's own
+// discretisation; first or second order, as the record supports), when that
+// fit is good; otherwise, and for a model without a record, the box's model
+// with the process dead time L - (c_h + 1) h.
 //
 // Where the record cannot support a verdict on stability (h at least twice
 // T, or L under two sampling periods so that the process dead time clips to
@@ -18,6 +19,7 @@
 #include <string>
 
 #include "engine/ControllerState.h"
+#include "tuning/Identify.h"
 #include "tuning/ModelLoop.h"
 
 namespace pidlab {
@@ -25,8 +27,9 @@ namespace pidlab {
 enum class PredictionSource { Box, Fit };
 
 struct PredictionModel {
-  LoopProcess process;  // km, T1, tau; T2 = 0
+  LoopProcess process;  // km, T1, T2 (0 for a first-order model), tau
   PredictionSource source = PredictionSource::Box;
+  ModelKind fit_kind = ModelKind::Fopdt;  // the fit's structure, for a fit
   double span = 0;  // each phase's length, s (PredictionSpan of the box's L and T)
   // The record cannot tell stable from unstable for a fragile row.
   bool in_doubt = false;
@@ -53,8 +56,8 @@ PredictionModel StepTestPredictionModel(std::span<const StepTestSample> record, 
 // with the c_h given.
 PredictionModel StepTestPredictionModel(const ControllerState& s, double c_h);
 
-// "the least-squares fit of the step-test record, k = 1.3, T = 5 s, process
-// dead time 0.5 s" or "the box's model, the process dead time taken as
+// "the least-squares FOPDT fit of the step-test record, k = 1.3, T = 5 s,
+// process dead time 0.5 s" (SOPDT: T1 and T2) or "the box's model, the process dead time taken as
 // L - (c_h + 1) h = L - 0.2 s = 0.3 s, not below 0 (the loop's tick adds
 // its own delay)": the model the predictions ran, for the assumed lines.
 std::string PredictionModelText(const PredictionModel& m, const PredictionSetup& setup, char decimal_sep);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -39,13 +40,13 @@ struct Process {
 
 // A step test from u = 1 V by 1 V, settled before, recorded for `span` s;
 // leaves the model in s (k0, L, T) as "Stop steptest" does.
-void RecordStepTest(ControllerState& s, const LoopProcess& p, double h, double span) {
+void RecordStepTest(ControllerState& s, const LoopProcess& p, double h, double span, double sigma) {
   NoBoard board;
   Capture hooks;
   StartEngine(s, board, 1u);
   SetH(s, h);
   SetSimulation(s, true, {p.km, p.T1, p.T2, p.tau});
-  SetSigma(s, 0);
+  SetSigma(s, sigma);
   SetManual(s, true);
   s.u_man = 1;
   const double settle = 10 * (p.T1 + p.T2) + p.tau;
@@ -60,10 +61,11 @@ struct Row {
   std::string text;  // the table's overshoot cell
 };
 
-std::vector<Row> Check(const LoopProcess& p, double h, std::vector<std::string>* warnings = nullptr) {
+std::vector<Row> Check(const LoopProcess& p, double h, double sigma = 0,
+                       std::vector<std::string>* warnings = nullptr) {
   auto s = std::make_unique<ControllerState>();
   const double span = std::min(std::max(7 * (p.T1 + p.T2) + 2 * p.tau, 30 * h), (kStepTestCapacity - 10) * h);
-  RecordStepTest(*s, p, h, span);
+  RecordStepTest(*s, p, h, span, sigma);
   const StepModel box = StopAndAnalyse(*s, 0.3, 0.8, 1.0, '.');
   EXPECT_TRUE(box.ok) << box.box.Joined();
   if (std::getenv("PIDLAB_SHOW_TABLE"))
@@ -161,18 +163,23 @@ TEST(PredictionAgainstLoop, ModelWithTheProcessDeadTimeIsTheLoop) {
   }
 }
 
-// The step-test box's own model, recorded and analysed by the engine. Its
-// two-level L misses up to a sample of dead time and its T a part of the lag
-// on a coarse record, so the figures are held to the goals where the record
-// is fine against the dead time; the verdict stable or unstable must match
-// the loop's everywhere.
+// The step-test table as the box's record gives it, recorded and analysed by
+// the engine: the box's two-level L misses up to 1.3 samples of dead time on
+// a coarse record, the prediction model fitted to the same record does not,
+// so every row meets the goals at h from 0.01 to 0.5 of the dead time, with
+// and without noise, and a second-order process is predicted as one.
 TEST(PredictionAgainstLoop, StepTestTableMatchesTheLoopOnTheTrueProcess) {
-  for (const Process& process : kProcesses) {
-    for (double ratio : {0.01, 0.05, 0.1, 0.25, 0.5}) {
+  std::vector<Process> processes(std::begin(kProcesses), std::end(kProcesses));
+  processes.push_back({"two lags with dead time", {1.5, 3, 0.5, 0.2}});
+  for (const Process& process : processes) {
+    for (const auto [ratio, sigma] : {std::pair{0.01, 0.0}, {0.05, 0.0}, {0.1, 0.0}, {0.25, 0.0}, {0.5, 0.0},
+                                      {0.1, 0.05}, {0.5, 0.05}}) {
       const double h = ratio * process.p.tau;
-      for (const Row& row : Check(process.p, h)) {
-        SCOPED_TRACE(testing::Message() << process.name << ", h = " << h << ", " << row.rule);
-        Show(std::string(process.name) + " step test h=" + std::to_string(h), row);
+      for (const Row& row : Check(process.p, h, sigma)) {
+        SCOPED_TRACE(testing::Message() << process.name << ", h = " << h << ", sigma = " << sigma << ", "
+                                        << row.rule);
+        Show(std::string(process.name) + " step test h=" + std::to_string(h) + " sigma=" + std::to_string(sigma),
+             row);
         ExpectWithinGoals(row);
       }
     }
@@ -191,7 +198,7 @@ namespace {
 TEST(PredictionAgainstLoop, ACoarseRecordLeavesFragileVerdictsUncertain) {
   const LoopProcess process{1, 0.5, 0, 0.3};
   std::vector<std::string> warnings;
-  const std::vector<Row> rows = Check(process, 1, &warnings);
+  const std::vector<Row> rows = Check(process, 1, 0, &warnings);
   std::string uncertain;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.rule);
