@@ -52,12 +52,7 @@ std::string AssumedLine(const ControllerState& s, const AnalyseFields& f, const 
   std::string line = "assumed: h = " + num(s.h) + (f.h_given ? " s (given)" : " s (the record's spacing)") +
                      ", N = " + num(s.N) + ", c_h = " + num(f.c_h) + ", lev1 = " + num(f.lev1) +
                      ", lev2 = " + num(f.lev2);
-  if (predictions && predictions->source == PredictionSource::Fit) {
-    line += "; predicted on " + PredictionModelText(*predictions, {s.h, s.N, f.c_h}, kSep);
-  } else if (predictions) {
-    line += "; predicted with the process dead time L - (c_h + 1) h = " +
-            FormatGeneral(predictions->process.tau, 4, kSep) + " s";
-  }
+  if (predictions) line += "; predicted on " + PredictionModelText(*predictions, {s.h, s.N, f.c_h}, kSep);
   return line;
 }
 

@@ -3,7 +3,7 @@
 // apart from the model the rules read. The rules keep the step-test box's
 // k0, L and T as the box shows them; the predictions want the process
 // itself, and the box's two-level L reads its crossings at the sample before
-// them, so on a coarse record it misses up to a sample of dead time. From a
+// them, so on a coarse record it misses up to 1.3 samples of dead time. From a
 // step-test record the predictions therefore run the least-squares fit of
 // the same record (tuning/Identify.h, with the simulator's own
 // discretisation; first or second order, as the record supports), when that
@@ -57,9 +57,10 @@ PredictionModel StepTestPredictionModel(std::span<const StepTestSample> record, 
 PredictionModel StepTestPredictionModel(const ControllerState& s, double c_h);
 
 // "the least-squares FOPDT fit of the step-test record, k = 1.3, T = 5 s,
-// process dead time 0.5 s" (SOPDT: T1 and T2) or "the box's model, the process dead time taken as
-// L - (c_h + 1) h = L - 0.2 s = 0.3 s, not below 0 (the loop's tick adds
-// its own delay)": the model the predictions ran, for the assumed lines.
+// process dead time 0.5 s" (SOPDT: T1 and T2) or "the model k0, T with the
+// process dead time L - (c_h + 1) h = L - 0.2 s = 0.3 s, not below 0 (the
+// loop's tick adds its own delay)": the model the predictions ran, for the
+// assumed lines.
 std::string PredictionModelText(const PredictionModel& m, const PredictionSetup& setup, char decimal_sep);
 
 }  // namespace pidlab

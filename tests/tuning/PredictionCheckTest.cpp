@@ -239,4 +239,21 @@ TEST(PredictionAgainstLoop, VerdictInDoubtWhereTheRecordCannotResolveTheProcess)
   }
 }
 
+// A record too short for a fit (10 samples needed) leaves the box's model,
+// with the process dead time L - (c_h + 1) h, and says so.
+TEST(PredictionAgainstLoop, TheBoxModelStandsInWhereTheRecordGivesNoFit) {
+  std::vector<StepTestSample> record = {{0, 0, 0}, {0, 0, 1}};
+  for (int i = 1; i < 8; ++i) record.push_back({0.5 * i, 2 * (1 - std::exp(-0.5 * (i - 1) / 1.5)), 1});
+  const PredictionSetup setup{0.5, 10, 1};
+  const PredictionModel m = StepTestPredictionModel(record, 2, 1.6, 1.5, setup);
+  EXPECT_EQ(m.source, PredictionSource::Box);
+  EXPECT_EQ(m.process.km, 2);
+  EXPECT_EQ(m.process.T1, 1.5);
+  EXPECT_NEAR(m.process.tau, 0.6, 1e-12);
+  EXPECT_EQ(PredictionModelText(m, setup, ','),
+            "the model k0, T with the process dead time L - (c_h + 1) h = L - 1 s = 0,6 s, not below 0 (the "
+            "loop's tick adds its own delay)");
+  EXPECT_EQ(PredictionAssumptions(m, setup, ','), PredictionAssumptions(setup, ','));
+}
+
 }  // namespace
