@@ -73,9 +73,9 @@ std::string PredictionModelText(const PredictionModel& m, const PredictionSetup&
         m.fit_kind == ModelKind::Sopdt
             ? "T1 = " + FigureText(m.process.T1, sep) + " s, T2 = " + FigureText(m.process.T2, sep) + " s"
             : "T = " + FigureText(m.process.T1, sep) + " s";
-    return std::string("the least-squares ") + ModelKindName(m.fit_kind) + " fit of the step-test record, k = " +
-           FigureText(m.process.km, sep) + ", " + lags + ", process dead time " + FigureText(m.process.tau, sep) +
-           " s";
+    return std::string("the least-squares ") + ModelKindName(m.fit_kind) +
+           " fit of the step-test record, k = " + FigureText(m.process.km, sep) + ", " + lags +
+           ", process dead time " + FigureText(m.process.tau, sep) + " s";
   }
   return "the model k0, T with the process dead time L - (c_h + 1) h = L - " +
          FormatReal((setup.c_h + 1) * setup.h, sep) + " s = " + FigureText(m.process.tau, sep) +

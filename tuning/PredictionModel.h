@@ -30,7 +30,7 @@ struct PredictionModel {
   LoopProcess process;  // km, T1, T2 (0 for a first-order model), tau
   PredictionSource source = PredictionSource::Box;
   ModelKind fit_kind = ModelKind::Fopdt;  // the fit's structure, for a fit
-  double span = 0;  // each phase's length, s (PredictionSpan of the box's L and T)
+  double span = 0;                        // each phase's length, s (PredictionSpan of the box's L and T)
   // The record cannot tell stable from unstable for a fragile row.
   bool in_doubt = false;
 };

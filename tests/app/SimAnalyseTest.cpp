@@ -93,14 +93,17 @@ TEST_F(SimAnalyseTest, ACoarseRecordShowsFragileRowsAsUncertain) {
   std::string text = "0 0 0 \n";
   for (int i = 1; i < 30; ++i) {
     const double t = i - 1;
-    text += FormatReal(t, '.') + " " + FormatReal(t <= 0.3 ? 0 : 1 - std::exp(-(t - 0.3) / 0.5), '.') + " 1 \n";
+    text +=
+        FormatReal(t, '.') + " " + FormatReal(t <= 0.3 ? 0 : 1 - std::exp(-(t - 0.3) / 0.5), '.') + " 1 \n";
   }
   const AnalyseOutcome r = Run({"--analyse", Write("coarse.txt", text), "--rules"});
   EXPECT_EQ(r.exit_code, 0);
   const size_t cc = r.out.find("\nCohen-Coon ");
   ASSERT_NE(cc, std::string::npos) << r.out;
-  EXPECT_NE(r.out.substr(cc, r.out.find('\n', cc + 1) - cc).find("  uncertain  "), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("\nwarning: stability uncertain, shown as \"uncertain\": "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.substr(cc, r.out.find('\n', cc + 1) - cc).find("  uncertain  "), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\nwarning: stability uncertain, shown as \"uncertain\": "), std::string::npos)
+      << r.out;
   EXPECT_TRUE(std::any_of(r.notes.begin(), r.notes.end(), [](const std::string& n) {
     return n.find("warning: stability uncertain") != std::string::npos;
   }));

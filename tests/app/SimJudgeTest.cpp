@@ -198,10 +198,11 @@ TEST(SimAnalyseRules, TheTableFollowsTheProposal) {
   // without dead time made it), then a blank line and the table.
   const AnalyseOutcome plain = RunAnalyse(*ParseAnalyseArguments({"--analyse", kWindowStepTest}).value);
   const size_t first = plain.out.find('\n');
-  EXPECT_EQ(r.out.substr(0, r.out.find('\n')),
-            plain.out.substr(0, first) +
-                "; predicted on the least-squares SOPDT fit of the step-test record, k = 1, T1 = 2 s, T2 = 1 s, "
-                "process dead time 0 s");
+  EXPECT_EQ(
+      r.out.substr(0, r.out.find('\n')),
+      plain.out.substr(0, first) +
+          "; predicted on the least-squares SOPDT fit of the step-test record, k = 1, T1 = 2 s, T2 = 1 s, "
+          "process dead time 0 s");
   const size_t own = r.out.find('\n');
   ASSERT_EQ(r.out.substr(own, plain.out.size() - first), plain.out.substr(first));
   const std::string table = r.out.substr(own + plain.out.size() - first);

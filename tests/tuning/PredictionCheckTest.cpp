@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <utility>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/EngineStartup.h"
@@ -151,7 +151,8 @@ TEST(PredictionAgainstLoop, ModelWithTheProcessDeadTimeIsTheLoop) {
       const double L = BoxDeadTime(process.p.tau, setup);
       EXPECT_NEAR(ModelDeadTime(L, setup), process.p.tau, 1e-12);
       for (const RuleProposal& r : ClassicRules(process.p.km, L, process.p.T1).rules) {
-        const Row row{r.name, PredictResponse(process.p.km, L, process.p.T1, r.K, r.Ti, r.Td, setup),
+        const Row row{r.name,
+                      PredictResponse(process.p.km, L, process.p.T1, r.K, r.Ti, r.Td, setup),
                       LoopResponse(process.p, r.K, r.Ti, r.Td, setup, PredictionSpan(L, process.p.T1)),
                       {}};
         SCOPED_TRACE(testing::Message() << process.name << ", h = " << h << ", " << row.rule);
@@ -172,13 +173,14 @@ TEST(PredictionAgainstLoop, StepTestTableMatchesTheLoopOnTheTrueProcess) {
   std::vector<Process> processes(std::begin(kProcesses), std::end(kProcesses));
   processes.push_back({"two lags with dead time", {1.5, 3, 0.5, 0.2}});
   for (const Process& process : processes) {
-    for (const auto [ratio, sigma] : {std::pair{0.01, 0.0}, {0.05, 0.0}, {0.1, 0.0}, {0.25, 0.0}, {0.5, 0.0},
-                                      {0.1, 0.05}, {0.5, 0.05}}) {
+    for (const auto [ratio, sigma] :
+         {std::pair{0.01, 0.0}, {0.05, 0.0}, {0.1, 0.0}, {0.25, 0.0}, {0.5, 0.0}, {0.1, 0.05}, {0.5, 0.05}}) {
       const double h = ratio * process.p.tau;
       for (const Row& row : Check(process.p, h, sigma)) {
-        SCOPED_TRACE(testing::Message() << process.name << ", h = " << h << ", sigma = " << sigma << ", "
-                                        << row.rule);
-        Show(std::string(process.name) + " step test h=" + std::to_string(h) + " sigma=" + std::to_string(sigma),
+        SCOPED_TRACE(testing::Message()
+                     << process.name << ", h = " << h << ", sigma = " << sigma << ", " << row.rule);
+        Show(std::string(process.name) + " step test h=" + std::to_string(h) +
+                 " sigma=" + std::to_string(sigma),
              row);
         ExpectWithinGoals(row);
       }
@@ -223,12 +225,12 @@ TEST(PredictionAgainstLoop, VerdictInDoubtWhereTheRecordCannotResolveTheProcess)
     double L, T, h, c_h;
     bool in_doubt;
   } const cases[] = {
-      {0.7, 5, 0.1, 1, false},   // fine record
-      {2.3, 0.5, 1, 1, true},    // h = 2 T
-      {2.3, 0.6, 1, 1, false},   // h just under 2 T, L above 2 h
-      {0.19, 5, 0.1, 1, true},   // L under the tick and c_h h: the dead time clips
-      {0.35, 5, 0.1, 3, true},   // under (c_h + 1) h with a larger c_h
-      {0.15, 5, 0.1, 0, true},   // under 2 h even with c_h = 0
+      {0.7, 5, 0.1, 1, false},  // fine record
+      {2.3, 0.5, 1, 1, true},   // h = 2 T
+      {2.3, 0.6, 1, 1, false},  // h just under 2 T, L above 2 h
+      {0.19, 5, 0.1, 1, true},  // L under the tick and c_h h: the dead time clips
+      {0.35, 5, 0.1, 3, true},  // under (c_h + 1) h with a larger c_h
+      {0.15, 5, 0.1, 0, true},  // under 2 h even with c_h = 0
       {0.2, 5, 0.1, 0, false},
   };
   for (const Case& c : cases) {
