@@ -173,7 +173,7 @@ TEST(PredictionAgainstLoop, StepTestTableMatchesTheLoopOnTheTrueProcess) {
   std::vector<Process> processes(std::begin(kProcesses), std::end(kProcesses));
   processes.push_back({"two lags with dead time", {1.5, 3, 0.5, 0.2}});
   for (const Process& process : processes) {
-    for (const auto [ratio, sigma] :
+    for (const auto& [ratio, sigma] :
          {std::pair{0.01, 0.0}, {0.05, 0.0}, {0.1, 0.0}, {0.25, 0.0}, {0.5, 0.0}, {0.1, 0.05}, {0.5, 0.05}}) {
       const double h = ratio * process.p.tau;
       for (const Row& row : Check(process.p, h, sigma)) {
