@@ -26,9 +26,12 @@ const char* const kAnalyseUsage =
     "maximum sensitivity Ms, gain margin GM and phase margin PM of that discrete\n"
     "loop; under it, the assumptions of the prediction and a line \"warning: ...\"\n"
     "for each warning (also on stderr): y not settled, noise large against the step,\n"
-    "h large against L or T, rows with Ms above 2. The predictions run the model\n"
-    "with the process dead time L - (c_h + 1) h (not below 0): the box's L holds\n"
-    "the record's own tick and c_h h, which the loop adds itself.\n"
+    "h large against L or T, rows with Ms above 2, rows whose stability the record\n"
+    "is too coarse to tell (shown as \"uncertain\"). The rules read the box's k0,\n"
+    "L, T; the predictions run the record's least-squares first-order fit (k, T and\n"
+    "the process dead time) when it is good, else the box's model with the process\n"
+    "dead time L - (c_h + 1) h (not below 0): the box's L holds the record's own\n"
+    "tick and c_h h, which the loop adds itself. The assumed line says which.\n"
     "Settings, by field name (the window's start values otherwise):\n"
     "  reals    lev1 lev2 c_h h N step c_K sig a_load a_d e_d f_aggr\n"
     "  integers Kc_appr_mode (0, 1 or 2)\n"
@@ -44,15 +47,12 @@ constexpr char kSep = '.';
 
 }  // namespace
 
-std::string AssumedLine(const ControllerState& s, const AnalyseFields& f, bool rules) {
+std::string AssumedLine(const ControllerState& s, const AnalyseFields& f, const PredictionModel* predictions) {
   const auto num = [](double v) { return FormatReal(v, kSep); };
   std::string line = "assumed: h = " + num(s.h) + (f.h_given ? " s (given)" : " s (the record's spacing)") +
                      ", N = " + num(s.N) + ", c_h = " + num(f.c_h) + ", lev1 = " + num(f.lev1) +
                      ", lev2 = " + num(f.lev2);
-  if (rules) {
-    line += "; predicted with the process dead time L - (c_h + 1) h = " +
-            FormatGeneral(ModelDeadTime(s.L, {s.h, s.N, f.c_h}), 4, kSep) + " s";
-  }
+  if (predictions) line += "; predicted on " + PredictionModelText(*predictions, {s.h, s.N, f.c_h}, kSep);
   return line;
 }
 
@@ -178,7 +178,9 @@ AnalyseOutcome RunAnalyse(const AnalyseOptions& options) {
     r.notes.push_back(where + model.box.Joined() + (found.empty() ? "" : " (" + found + ")"));
     return r;
   }
-  r.out += AssumedLine(*s, fields, options.rules) + "\n";
+  std::optional<PredictionModel> predictions;
+  if (options.rules) predictions = StepTestPredictionModel(*s, fields.c_h);
+  r.out += AssumedLine(*s, fields, predictions ? &*predictions : nullptr) + "\n";
   if (!load.note.empty()) r.out += load.note + "\n";
   if (!found.empty()) r.out += found + "\n";
   for (const std::string& line : model.box.lines) r.out += line + "\n";
@@ -198,7 +200,7 @@ AnalyseOutcome RunAnalyse(const AnalyseOptions& options) {
     if (tuning.pid.ok) own = RuleProposal{kWindowRuleName, tuning.pid.K, tuning.pid.Ti, tuning.pid.Td};
     std::string refusal;
     std::vector<RuleRow> rows;
-    const std::string table = RuleTableText(*s, fields.c_h, own, refusal, rows);
+    const std::string table = RuleTableText(*s, fields.c_h, own, refusal, rows, predictions);
     if (!refusal.empty()) {
       r.exit_code = 1;
       r.notes.push_back(where + refusal);
@@ -214,7 +216,8 @@ AnalyseOutcome RunAnalyse(const AnalyseOptions& options) {
 }
 
 std::string RuleTableText(const ControllerState& s, double c_h, const std::optional<RuleProposal>& own,
-                          std::string& refusal, std::vector<RuleRow>& rows) {
+                          std::string& refusal, std::vector<RuleRow>& rows,
+                          const std::optional<PredictionModel>& predictions) {
   const RuleSet classic = ClassicRules(s.k0, s.L, s.T);
   if (!classic.ok) {
     refusal = classic.box.Joined();
@@ -224,8 +227,9 @@ std::string RuleTableText(const ControllerState& s, double c_h, const std::optio
   if (own) rules.push_back(*own);
   rules.insert(rules.end(), classic.rules.begin(), classic.rules.end());
   const PredictionSetup setup{s.h, s.N, c_h};
-  rows = PredictRules(s.k0, s.L, s.T, rules, setup);
-  return FormatRuleTable(rows, kSep) + PredictionAssumptions(setup, kSep) + "\n";
+  const PredictionModel model = predictions.value_or(BoxPredictionModel(s.k0, s.L, s.T, setup));
+  rows = PredictRules(model, rules, setup);
+  return FormatRuleTable(rows, kSep) + PredictionAssumptions(model, setup, kSep) + "\n";
 }
 
 }  // namespace pidlab

@@ -48,9 +48,11 @@ inline constexpr const char* kNoSamplesMessage = "the file holds no step-test sa
 
 // "assumed: h = 0.1 s (the record's spacing), N = 10, c_h = 1, lev1 = 0.3,
 // lev2 = 0.8": what the model and the predictions depend on beside the file,
-// with where h came from ("given" for h=); with the rules, also the process
-// dead time the predictions run (L - (c_h + 1) h, not below 0).
-std::string AssumedLine(const ControllerState& s, const AnalyseFields& f, bool rules = false);
+// with where h came from ("given" for h=); with the rules' prediction model,
+// also the process the predictions run: the record's least-squares fit, or
+// the box's model with the process dead time L - (c_h + 1) h, not below 0.
+std::string AssumedLine(const ControllerState& s, const AnalyseFields& f,
+                        const PredictionModel* predictions = nullptr);
 
 struct AnalyseOutcome {
   // 0: model and proposal printed; 1: the record gave no model or the model no
@@ -65,12 +67,14 @@ struct AnalyseOutcome {
 AnalyseOutcome RunAnalyse(const AnalyseOptions& options);
 
 // The --rules table on the model of s (k0, L, T): the window's proposal if
-// there is one, then the classic rules, predicted with the h and N of s and
-// the model's process dead time (L less the tick and c_h h), and the
-// assumptions under it; rows gets the predicted rows for their warnings.
-// Empty, with the refusal's box text, when the model gives no classic rules.
+// there is one, then the classic rules, predicted with the h and N of s on
+// the prediction model given (by default the box's: the process dead time is
+// L less the tick and c_h h), and the assumptions under it; rows gets the
+// predicted rows for their warnings. Empty, with the refusal's box text, when
+// the model gives no classic rules.
 std::string RuleTableText(const ControllerState& s, double c_h, const std::optional<RuleProposal>& own,
-                          std::string& refusal, std::vector<RuleRow>& rows);
+                          std::string& refusal, std::vector<RuleRow>& rows,
+                          const std::optional<PredictionModel>& predictions = std::nullopt);
 
 extern const char* const kAnalyseUsage;
 

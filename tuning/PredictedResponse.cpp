@@ -150,10 +150,20 @@ double PredictionSpan(double L, double T) {
 
 std::vector<RuleRow> PredictRules(double k0, double L, double T, const std::vector<RuleProposal>& rules,
                                   const PredictionSetup& setup) {
+  return PredictRules(BoxPredictionModel(k0, L, T, setup), rules, setup);
+}
+
+std::vector<RuleRow> PredictRules(const PredictionModel& model, const std::vector<RuleProposal>& rules,
+                                  const PredictionSetup& setup) {
   std::vector<RuleRow> rows;
   rows.reserve(rules.size());
   for (const RuleProposal& rule : rules) {
-    rows.push_back({rule, PredictResponse(k0, L, T, rule.K, rule.Ti, rule.Td, setup)});
+    Prediction p = LoopResponse(model.process, rule.K, rule.Ti, rule.Td, setup, model.span);
+    // A robust row keeps its figures: a model error that the record cannot
+    // resolve moves them but does not turn a loop of ample margins unstable.
+    const bool fragile = p.unstable || !p.robustness.refusal.empty() || p.robustness.Ms > kFragileMs;
+    p.uncertain = model.in_doubt && p.refusal.empty() && fragile;
+    rows.push_back({rule, std::move(p)});
   }
   return rows;
 }
@@ -168,6 +178,8 @@ std::array<std::string, kRuleColumns> RuleRowTexts(const RuleRow& row, char sep)
   std::string none;
   if (!p.refusal.empty()) {
     none = p.refusal;
+  } else if (p.uncertain) {
+    none = "uncertain";
   } else if (p.unstable) {
     none = "unstable";
   }
@@ -224,6 +236,15 @@ std::string PredictionAssumptions(const PredictionSetup& setup, char sep) {
          "; the process dead time taken as L - (c_h + 1) h = L - " +
          FormatReal((setup.c_h + 1) * setup.h, sep) +
          " s, not below 0 (the loop's tick adds its own delay); Ms, GM, PM of the discrete loop.";
+}
+
+std::string PredictionAssumptions(const PredictionModel& model, const PredictionSetup& setup, char sep) {
+  if (model.source == PredictionSource::Box) return PredictionAssumptions(setup, sep);
+  return "Predicted on " + PredictionModelText(model, setup, sep) +
+         " (the rules read the box's k0, L, T), linear, without output limits, for unit steps (the load "
+         "step from rest); P on the error, D on the measurement, h = " +
+         FormatReal(setup.h, sep) + " s, N = " + FormatReal(setup.N, sep) +
+         "; Ms, GM, PM of the discrete loop.";
 }
 
 }  // namespace pidlab

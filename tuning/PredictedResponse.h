@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tuning/ModelLoop.h"
+#include "tuning/PredictionModel.h"
 #include "tuning/ResponseMetrics.h"
 #include "tuning/Robustness.h"
 #include "tuning/RuleTable.h"
@@ -40,6 +41,10 @@ struct Prediction {
   // The loop diverged, or its closed loop is unstable; the figures are not
   // meaningful.
   bool unstable = false;
+  // The record behind the model cannot tell whether this loop is stable, and
+  // the row is fragile or unstable on the model, so that a small error of the
+  // model can turn its verdict.
+  bool uncertain = false;
   double phase = 0;       // length of each of the two phases, s
   StepMetrics reference;  // unit reference step
   // Unit load step at the process input, from rest: the integral of |ref - y|, V s.
@@ -49,6 +54,9 @@ struct Prediction {
   ResponseTrace load_trace;       // unit load step at the process input, from rest
   Robustness robustness;
 };
+
+// A predicted Ms above this marks a fragile loop.
+inline constexpr double kFragileMs = 2;
 
 // Each phase lasts PredictionSpan, at most this many ticks.
 inline constexpr int kPredictionMaxTicks = 100000;
@@ -71,8 +79,12 @@ struct RuleRow {
   Prediction prediction;
 };
 
-// The rules with their predictions.
+// The rules with their predictions on the box's model (BoxPredictionModel).
 std::vector<RuleRow> PredictRules(double k0, double L, double T, const std::vector<RuleProposal>& rules,
+                                  const PredictionSetup& setup);
+// The rules with their predictions on a prediction model; a row that is
+// unstable or has Ms above kFragileMs is uncertain when the model is in doubt.
+std::vector<RuleRow> PredictRules(const PredictionModel& model, const std::vector<RuleProposal>& rules,
                                   const PredictionSetup& setup);
 
 // The table's columns and the texts of one row, shared by pidlab-sim and the
@@ -80,7 +92,7 @@ std::vector<RuleRow> PredictRules(double k0, double L, double T, const std::vect
 // step, IAE of the load step, Ms, gain margin, phase margin; units in the
 // headers, which are UTF-8. Figures with 4 significant digits; a figure
 // without a value is a word: "unstable", "not settled", the prediction's
-// refusal, "∞" for a gain margin that is infinite and "none" for a phase
+// refusal, "uncertain" for an uncertain row, "∞" for a gain margin that is infinite and "none" for a phase
 // margin where |L| never crosses 1.
 inline constexpr int kRuleColumns = 11;
 extern const std::array<const char*, kRuleColumns> kRuleColumnNames;
@@ -89,7 +101,10 @@ std::array<std::string, kRuleColumns> RuleRowTexts(const RuleRow& row, char deci
 // The table as text, columns padded with blanks, one row a line.
 std::string FormatRuleTable(const std::vector<RuleRow>& rows, char decimal_sep);
 
-// What the predictions assume, in one sentence for under the table.
+// What the predictions assume, in one sentence for under the table: on the
+// box's model, or (second form) on the model named by PredictionModelText.
 std::string PredictionAssumptions(const PredictionSetup& setup, char decimal_sep);
+std::string PredictionAssumptions(const PredictionModel& model, const PredictionSetup& setup,
+                                  char decimal_sep);
 
 }  // namespace pidlab

@@ -68,15 +68,23 @@ std::vector<std::string> SamplingWarnings(const PredictionSetup& setup, double L
 }
 
 std::vector<std::string> FragileRowWarnings(const std::vector<RuleRow>& rows, char sep) {
-  std::string names;
+  std::string names, uncertain;
+  auto add = [](std::string& list, const std::string& name) { list += (list.empty() ? "" : ", ") + name; };
   for (const RuleRow& row : rows) {
     const Prediction& p = row.prediction;
-    if (!p.refusal.empty() || p.unstable || !p.robustness.refusal.empty()) continue;
-    if (p.robustness.Ms > kFragileMs) names += (names.empty() ? "" : ", ") + row.rule.name;
+    if (p.uncertain) add(uncertain, row.rule.name);
+    if (p.uncertain || !p.refusal.empty() || p.unstable || !p.robustness.refusal.empty()) continue;
+    if (p.robustness.Ms > kFragileMs) add(names, row.rule.name);
   }
-  if (names.empty()) return {};
-  return {"Ms above " + FormatReal(kFragileMs, sep) +
-          " (a loop that a small change of the process can make unstable): " + names};
+  std::vector<std::string> w;
+  if (!names.empty())
+    w.push_back("Ms above " + FormatReal(kFragileMs, sep) +
+                " (a loop that a small change of the process can make unstable): " + names);
+  if (!uncertain.empty())
+    w.push_back("stability uncertain, shown as \"uncertain\": " + uncertain +
+                " (the record is too coarse to tell: h is at least twice T, or L is under two sampling "
+                "periods so that the process dead time is lost; on the model each is fragile or unstable)");
+  return w;
 }
 
 std::vector<std::string> StepModelWarnings(const ControllerState& s, const std::vector<RuleRow>& rows,

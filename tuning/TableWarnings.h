@@ -20,8 +20,6 @@ inline constexpr double kUnsettledPart = 0.02;
 inline constexpr double kNoisyPart = 0.03;
 // h above this part of the process dead time or of T: beyond the rules' range.
 inline constexpr double kCoarsePart = 0.5;
-// A predicted Ms above this marks a fragile loop.
-inline constexpr double kFragileMs = 2;
 
 // The step-test record from its step on (entries of StepStart on): whether y
 // settled, how large the noise is against the change of y.
@@ -30,8 +28,8 @@ std::vector<std::string> StepRecordWarnings(std::span<const StepTestSample> reco
 // h against the model's process dead time (L less the tick and c_h h) and T.
 std::vector<std::string> SamplingWarnings(const PredictionSetup& setup, double L, double T, char decimal_sep);
 
-// One warning naming the rows whose predicted Ms exceeds kFragileMs; none if
-// no row does.
+// One warning naming the rows whose predicted Ms exceeds kFragileMs, and one
+// naming the uncertain rows; none if no row is either.
 std::vector<std::string> FragileRowWarnings(const std::vector<RuleRow>& rows, char decimal_sep);
 
 // All of the above for the step-test model in s (its record, h, L, T) and

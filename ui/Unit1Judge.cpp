@@ -148,12 +148,15 @@ void TForm1::FillRules(const ControllerState& s) {
   // the box shows the refusal, and so do the rules.
   // An identified model in use stands on its own record.
   const bool identified = HoldsIdentifiedModel(s);
+  // The predictions run the record's fit only for the model the record gave.
+  bool from_record = false;
   if (s.st_n > 0 && !identified) {
     const StepModel m = MakeStepTestPicture(s).model;
     if (!m.ok) {
       RulesDlg->SetRules("No tuning rules: the step test gives no model.", {}, Qs(m.box.Joined()));
       return;
     }
+    from_record = m.k0 == s.k0 && m.L == s.L && m.T == s.T;
   }
   const RuleSet classic = ClassicRules(s.k0, s.L, s.T);
   if (!classic.ok) {
@@ -165,7 +168,9 @@ void TForm1::FillRules(const ControllerState& s) {
   if (own) rules.push_back(*own);
   rules.insert(rules.end(), classic.rules.begin(), classic.rules.end());
   const PredictionSetup setup{s.h, s.N, s.c_h};
-  std::vector<RuleRow> rows = PredictRules(s.k0, s.L, s.T, rules, setup);
+  const PredictionModel model =
+      from_record ? StepTestPredictionModel(s, s.c_h) : BoxPredictionModel(s.k0, s.L, s.T, setup);
+  std::vector<RuleRow> rows = PredictRules(model, rules, setup);
   // An identified model's record warnings stand in the identification dialog;
   // the step-test record's own say nothing about it.
   std::vector<std::string> warnings =
@@ -182,7 +187,7 @@ void TForm1::FillRules(const ControllerState& s) {
           "from rest, a unit step of the load, %5 s each; settling into ±2 %. ")
           .arg(Qs(FormatGeneral(s.k0, kBoxGainDigits, sep)), num(s.L), num(s.T), source,
                num(rows.front().prediction.phase)) +
-      Qs(PredictionAssumptions(setup, sep));
+      Qs(PredictionAssumptions(model, setup, sep));
   for (const std::string& w : warnings) heading += " Warning: " + Qs(w) + ".";
   QString note =
       "Double-click a row or select it and press \"Propose K, Ti, Td\": its settings go into the "

@@ -75,7 +75,7 @@ TEST_F(SimAnalyseTest, RulesPrintTheTableWithRobustnessAndTheAssumptions) {
     EXPECT_NE(head.find(name), std::string::npos);
   // The window's rule and the seven classic ones, each with its three robustness figures.
   const size_t rows_begin = table + 1 + head.size() + 1;
-  const size_t assumptions = r.out.find("Predicted on the identified model");
+  const size_t assumptions = r.out.find("\nPredicted on the least-squares ") + 1;
   ASSERT_NE(assumptions, std::string::npos);
   EXPECT_EQ(std::count(r.out.begin() + static_cast<long>(rows_begin),
                        r.out.begin() + static_cast<long>(assumptions), '\n'),
@@ -83,6 +83,31 @@ TEST_F(SimAnalyseTest, RulesPrintTheTableWithRobustnessAndTheAssumptions) {
   EXPECT_NE(r.out.find("h = 0.1 s, N = 8;", assumptions), std::string::npos);
   EXPECT_EQ(r.out.back(), '\n');
   EXPECT_EQ(r.out.find("nan"), std::string::npos);
+}
+
+// h = 1 s on a lag of 0.5 s and a dead time of 0.3 s: the record holds the
+// response in a sample or two. The rows that are fragile or unstable on the
+// model (here all: the box's k0 is 0.75 and every rule acts a sample late)
+// read "uncertain", and a warning names them on stdout and stderr.
+TEST_F(SimAnalyseTest, ACoarseRecordShowsFragileRowsAsUncertain) {
+  std::string text = "0 0 0 \n";
+  for (int i = 1; i < 30; ++i) {
+    const double t = i - 1;
+    text +=
+        FormatReal(t, '.') + " " + FormatReal(t <= 0.3 ? 0 : 1 - std::exp(-(t - 0.3) / 0.5), '.') + " 1 \n";
+  }
+  const AnalyseOutcome r = Run({"--analyse", Write("coarse.txt", text), "--rules"});
+  EXPECT_EQ(r.exit_code, 0);
+  const size_t cc = r.out.find("\nCohen-Coon ");
+  ASSERT_NE(cc, std::string::npos) << r.out;
+  EXPECT_NE(r.out.substr(cc, r.out.find('\n', cc + 1) - cc).find("  uncertain  "), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\nwarning: stability uncertain, shown as \"uncertain\": "), std::string::npos)
+      << r.out;
+  EXPECT_TRUE(std::any_of(r.notes.begin(), r.notes.end(), [](const std::string& n) {
+    return n.find("warning: stability uncertain") != std::string::npos;
+  }));
+  EXPECT_EQ(r.out.find("unstable  "), std::string::npos) << r.out;  // no cell reads unstable
 }
 
 TEST_F(SimAnalyseTest, SettingsReachTheAnalysisAndTheRule) {

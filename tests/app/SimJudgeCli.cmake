@@ -6,7 +6,7 @@ set(log "${CMAKE_CURRENT_BINARY_DIR}/sim_judge_log.txt")
 
 execute_process(COMMAND ${SIM} --analyse ${steptest} --rules
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT rc EQUAL 0 OR NOT out MATCHES "^assumed: h = 0.1 s \\(the record's spacing\\), N = 10, c_h = 1, lev1 = 0.3, lev2 = 0.8; predicted with the process dead time L - \\(c_h \\+ 1\\) h = [^\n]+ s\nk0=[^\n]+\nL=[^\n]+\nT=[^\n]+\nT63=[^\n]+\nK=[^\n]+\nTi=[^\n]+\nTd=[^\n]+\n\nrule +K +Ti \\[s\\] +Td \\[s\\] +overshoot \\[%\\] +settling \\[s\\] +IAE ref \\[V·s\\] +IAE load \\[V·s\\] +Ms +GM +PM \\[°\\]\nwindow rule +[0-9]"
+if(NOT rc EQUAL 0 OR NOT out MATCHES "^assumed: h = 0.1 s \\(the record's spacing\\), N = 10, c_h = 1, lev1 = 0.3, lev2 = 0.8; predicted on the least-squares SOPDT fit of the step-test record, k = [^\n]+ s\nk0=[^\n]+\nL=[^\n]+\nT=[^\n]+\nT63=[^\n]+\nK=[^\n]+\nTi=[^\n]+\nTd=[^\n]+\n\nrule +K +Ti \\[s\\] +Td \\[s\\] +overshoot \\[%\\] +settling \\[s\\] +IAE ref \\[V·s\\] +IAE load \\[V·s\\] +Ms +GM +PM \\[°\\]\nwindow rule +[0-9]"
    OR NOT out MATCHES "\nlambda PI +[0-9.]+ +[0-9.]+ +0 +[0-9.]+ +[0-9.]+ +[0-9.]+ +[0-9.]+ +[0-9.]+ +[0-9.]+ +[0-9.]+\nPredicted on [^\n]+ h = 0.1 s, N = 10;[^\n]+\n(warning: [^\n]+\n)*$")
   message(FATAL_ERROR "unexpected rule table (${rc}): ${err}\n${out}")
 endif()

@@ -189,23 +189,27 @@ TEST(SimAnalyseRules, TheTableFollowsTheProposal) {
   const AnalyseOutcome r = RunAnalyse(*o.value);
   EXPECT_EQ(r.exit_code, 0);
   // Only warnings on stderr, each also a "warning:" line of the output: here
-  // the rows whose Ms exceeds 2.
-  ASSERT_EQ(r.notes.size(), 1u);
-  EXPECT_NE(r.notes[0].find("warning: Ms above 2"), std::string::npos) << r.notes[0];
-  EXPECT_NE(r.out.find("\nwarning: Ms above 2"), std::string::npos) << r.out;
-  // The proposal as without --rules, the assumed line naming the dead time
-  // the predictions run, then a blank line and the table.
+  // none, as the record's two lags, predicted as two, leave every row's Ms
+  // below 2 (the box's one lag with its longer dead time put three above).
+  EXPECT_TRUE(r.notes.empty());
+  EXPECT_EQ(r.out.find("\nwarning: "), std::string::npos) << r.out;
+  // The proposal as without --rules, the assumed line naming the model the
+  // predictions run (the record's least-squares fit: two lags of 1 and 2 s
+  // without dead time made it), then a blank line and the table.
   const AnalyseOutcome plain = RunAnalyse(*ParseAnalyseArguments({"--analyse", kWindowStepTest}).value);
   const size_t first = plain.out.find('\n');
-  EXPECT_EQ(r.out.substr(0, r.out.find('\n')),
-            plain.out.substr(0, first) + "; predicted with the process dead time L - (c_h + 1) h = 0.641 s");
+  EXPECT_EQ(
+      r.out.substr(0, r.out.find('\n')),
+      plain.out.substr(0, first) +
+          "; predicted on the least-squares SOPDT fit of the step-test record, k = 1, T1 = 2 s, T2 = 1 s, "
+          "process dead time 0 s");
   const size_t own = r.out.find('\n');
   ASSERT_EQ(r.out.substr(own, plain.out.size() - first), plain.out.substr(first));
   const std::string table = r.out.substr(own + plain.out.size() - first);
   EXPECT_EQ(table.substr(0, 6), "\nrule ");
-  // Blank, head, the window's rule and seven, the assumptions, the warning.
-  EXPECT_EQ(Count(table, "\n"), 1 + 1 + 8 + 1 + 1u) << table;
-  EXPECT_NE(table.find("\nPredicted on the identified model"), std::string::npos) << table;
+  // Blank, head, the window's rule and seven, the assumptions.
+  EXPECT_EQ(Count(table, "\n"), 1 + 1 + 8 + 1u) << table;
+  EXPECT_NE(table.find("\nPredicted on the least-squares SOPDT fit"), std::string::npos) << table;
   for (const char* rule : {"window rule", "Ziegler-Nichols", "CHR set-point", "CHR load", "Cohen-Coon",
                            "AMIGO", "SIMC PI", "lambda PI"}) {
     EXPECT_NE(table.find("\n" + std::string(rule) + " "), std::string::npos) << rule;

@@ -114,12 +114,13 @@ TEST(JudgeRules, CompareOpensTheTableAndAChosenRowIsProposedNotApplied) {
   EXPECT_EQ(t->item(0, 1)->text(),
             QString::fromStdString(FormatGeneral(std::stod(proposed_K.toStdString()), 4, '.')));
   EXPECT_TRUE(d->Heading->text().startsWith("Model k0 = ")) << d->Heading->text().toStdString();
-  // The dead time the predictions run, and the rows with Ms above 2 (the
-  // step-response Ziegler-Nichols among them) named in a warning.
-  EXPECT_TRUE(d->Heading->text().contains("the process dead time taken as L - (c_h + 1) h"))
+  // The model the predictions run: the record's fit, the simulated process's
+  // two lags. On it every row has Ms below 2, so no warning (the box's one lag
+  // with its longer dead time put Ziegler-Nichols and two more above 2).
+  EXPECT_TRUE(d->Heading->text().contains(
+      "Predicted on the least-squares SOPDT fit of the step-test record, k = 1, T1 = 2 s, T2 = 1 s"))
       << d->Heading->text().toStdString();
-  EXPECT_TRUE(d->Heading->text().contains("Warning: Ms above 2")) << d->Heading->text().toStdString();
-  EXPECT_TRUE(d->Heading->text().contains("Ziegler-Nichols")) << d->Heading->text().toStdString();
+  EXPECT_FALSE(d->Heading->text().contains("Warning:")) << d->Heading->text().toStdString();
 
   // The loop runs on while the dialog is open.
   const double t_before = w.s().t;
