@@ -135,7 +135,8 @@ std::string EncodePath(std::string_view path) {
   std::string out;
   for (size_t i = 0; i < path.size(); ++i) {
     const auto c = static_cast<unsigned char>(path[i]);
-    const bool number_like = i == 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == ',');
+    const bool number_like =
+        i == 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == ',');
     if (c <= ' ' || c == 0x7F || c == '%' || number_like) {
       out += '%';
       out += kHexDigits[c >> 4];

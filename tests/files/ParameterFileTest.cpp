@@ -495,8 +495,8 @@ TEST_F(ParameterFile, TheProcessFileIsNamedOnOneLineAfterTheTwentyOnePairs) {
       {"/home/ana/lab3.process", "/home/ana/lab3.process"},
       {"/home/ana/lab 3/übung.process", "/home/ana/lab%203/übung.process"},
       {"/tmp/100%\tsure\n.process", "/tmp/100%25%09sure%0A.process"},
-      {"3.process", "%33.process"},     // would begin like a number
-      {",0.process", "%2C0.process"},   // and would look like a decimal comma
+      {"3.process", "%33.process"},    // would begin like a number
+      {",0.process", "%2C0.process"},  // and would look like a decimal comma
       {"-x", "%2Dx"},
   };
   for (const char sep : {'.', ','}) {
