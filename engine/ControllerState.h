@@ -79,6 +79,9 @@ struct ControllerState {
   double tau = 0;
   double sigma = 0;   // noise level, V
   int32_t quant = 0;  // A/D resolution in bits; 0 none, else 3..24
+  // The process above came from a process file for an identification
+  // exercise: every text the program shows or writes leaves its settings out.
+  bool process_hidden = false;
 
   // --- Derived ---------------------------------------------------------------
   int32_t tau_d = 0;    // dead time in whole samples

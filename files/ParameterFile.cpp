@@ -127,9 +127,52 @@ std::optional<ParameterLoadResult> ApplyPair(ControllerState& s, const KeyRule& 
   return std::nullopt;
 }
 
+constexpr std::string_view kProcessFileKey = "process_file";
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+std::string EncodePath(std::string_view path) {
+  std::string out;
+  for (size_t i = 0; i < path.size(); ++i) {
+    const auto c = static_cast<unsigned char>(path[i]);
+    const bool number_like =
+        i == 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == ',');
+    if (c <= ' ' || c == 0x7F || c == '%' || number_like) {
+      out += '%';
+      out += kHexDigits[c >> 4];
+      out += kHexDigits[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// A '%' without two hex digits after it stays as it stands.
+std::string DecodePath(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 && HexDigit(text[i + 2]) >= 0) {
+      out += static_cast<char>(HexDigit(text[i + 1]) << 4 | HexDigit(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
-std::string SaveParameterFile(const ControllerState& s, const std::string& path, char decimal_sep) {
+std::string SaveParameterFile(const ControllerState& s, const std::string& path, char decimal_sep,
+                              const std::string& process_file) {
   std::string text;
   for (const KeyRule& k : kKeys) {
     text += k.key;
@@ -147,6 +190,7 @@ std::string SaveParameterFile(const ControllerState& s, const std::string& path,
     }
     text += '\n';
   }
+  if (!process_file.empty()) text += std::string(kProcessFileKey) + ' ' + EncodePath(process_file) + '\n';
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return std::string(kFileNotOpenedMessage);
   const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
@@ -187,11 +231,16 @@ ParameterLoadResult ApplyParameterText(ControllerState& s, std::string_view text
     if (!key) break;
     const std::optional<std::string_view> value = tokens.Next();
     if (!value) break;  // a last key without a value
+    if (*key == kProcessFileKey) {
+      result.process_file = DecodePath(*value);
+      continue;
+    }
     const KeyRule* k = FindKey(*key);
     if (!k) continue;
     ++result.known_keys;
     if (auto failed = ApplyPair(s, *k, *value, *sep.value)) {
       failed->known_keys = result.known_keys;
+      failed->process_file = std::move(result.process_file);
       result = std::move(*failed);
       break;
     }

@@ -31,7 +31,18 @@ namespace pidlab {
 // Returns an empty text, or the message box text: kFileNotOpenedMessage when
 // the file cannot be created, kFileNotWrittenMessage when it was not written
 // completely. Changes nothing in the state.
-std::string SaveParameterFile(const ControllerState& s, const std::string& path, char decimal_sep);
+//
+// With a process_file (the process file of an exercise in force) a 22nd line
+// "process_file PATH" names it. The caller then passes the state with the
+// process that was open before that file in place of the hidden one: the 21
+// pairs stay a whole parameter set that a reader without the key (an older
+// program, pidlab-sim --params, a class report) runs as it always did, and
+// the file shows nothing of the exercise's answer. The path is one token:
+// blanks, control bytes, '%' and a first character that begins like a
+// number are written as %XX, so a reader without the key skips the pair
+// and the file's decimal separator is decided from its numbers alone.
+std::string SaveParameterFile(const ControllerState& s, const std::string& path, char decimal_sep,
+                              const std::string& process_file = {});
 
 enum class ParameterLoadStatus {
   Loaded,           // every pair applied, dead time split, model discretised, t = t_plot = 0
@@ -56,6 +67,10 @@ struct ParameterLoadResult {
   // Pairs with a known key that were read (up to the failing one); 0 for a
   // file that is almost certainly not a parameter set.
   int known_keys = 0;
+  // The process file a "process_file" pair names (the last one read), decoded;
+  // empty when none. The load does not read it: the caller loads it after
+  // the pairs, so that the exercise's process replaces the file's.
+  std::string process_file;
   explicit operator bool() const { return status == ParameterLoadStatus::Loaded; }
 };
 
@@ -71,6 +86,7 @@ struct ParameterLoadResult {
 //   Td N To k2 kr Ty km T1 T2 tau sigma ref_low ref_high t_scale   stored as read,
 //              then, after the last pair, To, Td, N, Ty, T1, T2 and tau are held
 //              at the bounds of their rules, the values the loop actually uses
+//   process_file  the path, %XX decoded, into the result (see SaveParameterFile)
 // A key is applied every time it occurs; keys are case-sensitive and an unknown
 // key is skipped with its value; a last key without a value is ignored. Tokens
 // of any length are read whole; a leading byte-order mark is skipped. After

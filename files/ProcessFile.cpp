@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/ProcessModel.h"
+#include "engine/SettingRules.h"
 #include "files/FileMessages.h"
 #include "files/TextFile.h"
 
@@ -51,6 +53,19 @@ int HexValue(char c) {
 }
 
 }  // namespace
+
+ProcessSettings ProcessSettingsOf(const ControllerState& s) {
+  return {s.km, s.T1, s.T2, s.tau, s.sigma};
+}
+
+void ApplyProcessSettings(ControllerState& s, const ProcessSettings& p) {
+  SetKm(s, p.km);
+  SetT1(s, p.T1);
+  SetT2(s, p.T2);
+  SetTau(s, p.tau);
+  SetSigma(s, p.sigma);
+  Discretise(s);
+}
 
 double& ProcessSettingOf(ProcessSettings& p, size_t index) {
   switch (index) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/ControllerState.h"
 #include "engine/NumberText.h"
 
 namespace pidlab {
@@ -22,6 +23,11 @@ namespace pidlab {
 struct ProcessSettings {
   double km = 0, T1 = 0, T2 = 0, tau = 0, sigma = 0;
 };
+
+// The settings the state's process runs on, and the same into a state
+// through the setting rules the process fields use (then Discretise).
+ProcessSettings ProcessSettingsOf(const ControllerState& s);
+void ApplyProcessSettings(ControllerState& s, const ProcessSettings& p);
 
 // The names in the order the file and --reveal hold them.
 inline constexpr std::array<const char*, 5> kProcessSettingNames{"km", "T1", "T2", "tau", "sigma"};

@@ -64,7 +64,9 @@ constexpr Tooltip kTooltips[] = {
      "Integration lamp: lit while integral action is on. Click: next anti-windup method, as on the AW lamp."},
     {"VarBox", "All variables of the last sample."},
     // Simulated process
-    {"SimuBox", "Simu: run the loop on the simulated process instead of the board."},
+    {"SimuBox",
+     "Simu: run the loop on the simulated process instead of the board. Right-click: load or unload a "
+     "process file."},
     {"SigmaButton", "Apply the noise level sigma (Enter in the field does the same)."},
     {"SigmaEdit",
      "sigma: noise level of the simulated measurement, V (any value; 0 is no noise). Not a standard "
@@ -124,8 +126,11 @@ constexpr Tooltip kTooltips[] = {
     {"TrefButton", "Apply the reference filter Tref and Tnum (Enter in either field does the same)."},
     {"TrefEdit", "Tref: time constant of the reference filter, s, at least 0; 0 switches the filter off."},
     // Files and feed-forward
-    {"LoadParButton", "Load Pars: load a parameter set saved with Save Pars."},
-    {"SaveParButton", "Save Pars: save the parameter set to a text file."},
+    {"LoadParButton",
+     "Load Pars: load a parameter set saved with Save Pars. Right-click: load or unload a process file."},
+    {"SaveParButton",
+     "Save Pars: save the parameter set to a text file (with a process file loaded, the set names the "
+     "file instead of its settings). Right-click: load or unload a process file."},
     {"StartLogButton", "Start/Stop Log: record every sample to a text file (t y u x ref y_d u_pwm, ...)."},
     {"LogFilenameEdit", "The log file in use, or what became of it."},
     {"LoadStepTestButton", "Load ST: load a recorded step test and analyse it."},
@@ -177,6 +182,12 @@ constexpr Tooltip kTooltips[] = {
 
 std::span<const Tooltip> Tooltips() {
   return kTooltips;
+}
+
+std::string_view HiddenProcessTooltip() {
+  return "hidden: the simulated process comes from a process file, for an identification exercise. Find it "
+         "from y and u (step test, Identify…). \"Unload process\" (right-click Load Pars) returns to the "
+         "process open before.";
 }
 
 std::string_view MissedLineTooltip() {

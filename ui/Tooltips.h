@@ -15,6 +15,9 @@ struct Tooltip {
 // Every button, edit field, check box and lamp of the layout, once each.
 std::span<const Tooltip> Tooltips();
 
+// Of each process field while a process file is loaded, in place of its own.
+std::string_view HiddenProcessTooltip();
+
 // The variable list's red line about lost ticks: what it counts.
 std::string_view MissedLineTooltip();
 

@@ -29,6 +29,7 @@
 #include "engine/ControllerState.h"
 #include "engine/TickHooks.h"
 #include "files/DataLogLine.h"
+#include "files/ProcessFile.h"
 #include "loop/LoopShare.h"
 #include "tuning/MeasuredStep.h"
 #include "ui/Controls.h"
@@ -197,6 +198,14 @@ class TForm1 : public QWidget {
   // "Identify…" in the step-test box's pop-up opens its non-modal dialog.
   QAction* IdentifyAction = nullptr;
   IdentifyDialog* IdentifyDlg = nullptr;
+  // --- 14. A process file of an exercise (Unit1Process.cpp) ---
+  // The pop-up of "Load Pars", "Save Pars" and "Simu": "Load process…" runs
+  // the simulation on a process file with its settings hidden from every
+  // text; "Unload process" returns to the process open before it.
+  QMenu* ProcessMenu = nullptr;
+  QAction *LoadProcessAction = nullptr, *UnloadProcessAction = nullptr;
+  // The loaded process file's full name; empty while none is loaded.
+  QString LoadedProcessFile() const { return loaded_process_ ? loaded_process_->path : QString(); }
 
  public slots:
   // Runs one tick now, on this thread, and shows it at once: the seam through
@@ -262,6 +271,10 @@ class TForm1 : public QWidget {
   void SaveParButtonClick();
   void LoadParButtonClick();
   void StartLogButtonClick();
+
+  // --- A process file of an exercise (Unit1Process.cpp) ---
+  void LoadProcessClick();
+  void UnloadProcessClick();
 
   // --- Step test and tuning (Unit1Tuning.cpp) ---
   void StartTestButtonClick();
@@ -334,6 +347,7 @@ class TForm1 : public QWidget {
     SaveDialog1,  // "Save Pars" and "Start/Stop Log" share it
     OpenDialog2,  // "Load ST"
     SaveDialog2,  // "Save ST"
+    OpenProcess,  // "Load process…": title "Load process", process files (*.process)
   };
   virtual QString AskFileName(FileDialog which, const QString& suggested = QString());
   // The save dialog for pictures, with a title and the file type's suffix
@@ -395,6 +409,23 @@ class TForm1 : public QWidget {
   void WireJudgeMenus();
   void WireRelayMenu();
   void WireIdentifyMenu();
+  void WireProcessMenu();
+  // A process file's settings into the loop, hidden; false (the message
+  // shown, nothing changed) when the file cannot be read.
+  bool LoadProcessFile(const QString& path);
+  void HideProcess(const QString& path, const pidlab::ProcessSettings& p);
+  // The process open before the load back into the loop, its fields editable.
+  void RestoreOpenProcess();
+  // The process group as the loaded process (or none) wants it.
+  void ShowProcessGroup();
+  QList<QLineEdit*> ProcessFields() const;
+  struct LoadedProcess {
+    QString path;
+    pidlab::ProcessSettings settings;  // the file's, in force
+    pidlab::ProcessSettings open;      // the process open before the load
+    bool simulation_open = false;
+  };
+  std::optional<LoadedProcess> loaded_process_;  // the window's thread only
   void IdentifyClick();
   // "Use this model": k0, L (two-level) and T into the state, for the rules;
   // the step-test box keeps its lines.
@@ -481,6 +512,6 @@ class TForm1 : public QWidget {
   // The picture name last chosen for each kind of figure ("chart", "rules",
   // ...), offered next time for that kind only.
   QHash<QString, QString> image_names_;
-  QString dialog_names_[4];                   // the name last chosen in each file dialog
+  QString dialog_names_[5];                   // the name last chosen in each file dialog
   std::unique_ptr<pidlab::DataLogFile> log_;  // open between the two presses of "Start/Stop Log"
 };

@@ -34,7 +34,10 @@ std::optional<int32_t> TForm1::ReadInteger(QLineEdit* field) {
 }
 
 void TForm1::ShowValue(QLineEdit* field, double v) {
-  SetFieldText(field, Num(v));
+  // Every way a value reaches a process field passes here: a loaded process
+  // file's settings are the answer of an exercise.
+  const bool hidden = loaded_process_ && ProcessFields().contains(field);
+  SetFieldText(field, hidden ? QString("hidden") : Num(v));
   SetTextColour(field, kBlack);
 }
 

@@ -26,6 +26,9 @@ QString TForm1::AskFileName(FileDialog which, const QString& suggested) {
     dialog.setWindowTitle("Open File");
     dialog.setNameFilters({"Text file (*.txt)", "All (*)"});
     dialog.setDefaultSuffix("txt");
+  } else if (which == FileDialog::OpenProcess) {
+    dialog.setWindowTitle("Load process");
+    dialog.setNameFilters({"Process file (*.process)", "All (*)"});
   }
   QString& last = dialog_names_[static_cast<int>(which)];
   if (!last.isEmpty()) {
@@ -46,10 +49,19 @@ void TForm1::SaveParButtonClick() {
   // A slow disk or network folder must not cost the loop its ticks: the
   // parameters are copied under the hold and written outside it.
   const auto copy = std::make_unique<ControllerState>(*state_);
+  std::string process_file;
+  if (loaded_process_) {
+    // The set names the process file, and holds the process open before it
+    // where its settings would stand: see SaveParameterFile.
+    copy->process_hidden = false;
+    copy->Simulation = loaded_process_->simulation_open;
+    ApplyProcessSettings(*copy, loaded_process_->open);
+    process_file = loaded_process_->path.toStdString();
+  }
   std::string failed;
   {
     const LoopRelease writing(*this);
-    failed = SaveParameterFile(*copy, name.toStdString(), decimal_sep_);
+    failed = SaveParameterFile(*copy, name.toStdString(), decimal_sep_, process_file);
   }
   if (!failed.empty()) ShowMessage(Qs(failed));
 }
@@ -58,12 +70,17 @@ void TForm1::LoadParButtonClick() {
   const QString name = AskFileName(FileDialog::OpenDialog1);
   if (name.isEmpty()) return;
   ControllerState& s = *state_;
+  // The set loads over the process open before a process file, so that a
+  // set without some process keys never shows the hidden settings.
+  const std::optional<LoadedProcess> exercise = loaded_process_;
+  if (exercise) RestoreOpenProcess();
   const auto before = ParameterFieldValues();
   const ParameterLoadResult r = LoadParameterFile(s, name.toStdString(), decimal_sep_);
   // An "h" before a failing pair stays applied, so the interval follows h either way.
   Timer1->Start(s.h);
   if (!r && r.status != ParameterLoadStatus::NotANumber) {
-    ShowMessage(QString::fromStdString(r.message));  // the state is as it was
+    if (exercise) HideProcess(exercise->path, exercise->settings);  // the state is as it was
+    ShowMessage(QString::fromStdString(r.message));
     return;
   }
   if (r) {
@@ -86,6 +103,9 @@ void TForm1::LoadParButtonClick() {
   SetFieldText(refEdit, Num(s.ref));
   SetRefBar();
   if (!r) ShowMessage(QString::fromStdString(r.key + ": " + r.message));
+  // A set saved with a process file loaded runs on that file again; when it
+  // cannot be read, on the process the set holds, and the message says so.
+  if (r && !r.process_file.empty()) LoadProcessFile(QString::fromStdString(r.process_file));
 }
 
 void TForm1::StartLogButtonClick() {

@@ -216,6 +216,14 @@ void TForm1::Approx2_ButtonClick() {
 }
 
 void TForm1::CalcParamButtonClick() {
+  // The design is computed from the process's settings: with a process file
+  // loaded it would hand out the exercise's answer.
+  if (loaded_process_) {
+    ShowMessage(
+        "CalcPar designs from the simulated process's settings, which are hidden while a process "
+        "file is loaded. Identify the process (step test, Identify…) and use the tuning rules.");
+    return;
+  }
   double wn = 0, zeta = 0, alfa = 0;
   if (!ReadDesignFields(wn, zeta, alfa)) return;
   for (QLineEdit* field : {wnEdit, zEdit, alfaEdit}) SetTextColour(field, kBlack);

@@ -74,4 +74,5 @@ void TForm1::WireControls() {
   WireJudgeMenus();
   WireRelayMenu();
   WireIdentifyMenu();
+  WireProcessMenu();
 }

@@ -480,3 +480,68 @@ TEST_F(ParameterFile, LoadedSwitches) {
 }
 
 }  // namespace
+
+namespace {
+
+// A set saved with an exercise's process file: the 21 pairs as without it and
+// one more line naming the file, as one token whatever the path holds, so
+// that a reader without the key skips the pair and decides the separator
+// from the numbers alone.
+TEST_F(ParameterFile, TheProcessFileIsNamedOnOneLineAfterTheTwentyOnePairs) {
+  struct Case {
+    const char* path;
+    const char* written;
+  } const cases[] = {
+      {"/home/ana/lab3.process", "/home/ana/lab3.process"},
+      {"/home/ana/lab 3/übung.process", "/home/ana/lab%203/übung.process"},
+      {"/tmp/100%\tsure\n.process", "/tmp/100%25%09sure%0A.process"},
+      {"3.process", "%33.process"},    // would begin like a number
+      {",0.process", "%2C0.process"},  // and would look like a decimal comma
+      {"-x", "%2Dx"},
+  };
+  for (const char sep : {'.', ','}) {
+    for (const Case& c : cases) {
+      auto a = std::make_unique<ControllerState>();
+      a->Td = 0.5;
+      const std::string path = (dir / "with.txt").string();
+      ASSERT_EQ(SaveParameterFile(*a, path, sep, c.path), "");
+      const std::string text = Read(path);
+      EXPECT_EQ(text, Saved(*a, sep) + "process_file " + c.written + "\n") << c.path;
+
+      auto b = std::make_unique<ControllerState>();
+      b->Td = 7;
+      const ParameterLoadResult r = LoadParameterFile(*b, path, '.');  // the file's own separator wins
+      ASSERT_TRUE(r) << r.message;
+      EXPECT_EQ(r.process_file, c.path);
+      EXPECT_EQ(r.known_keys, 21);
+      EXPECT_EQ(b->Td, 0.5);
+    }
+  }
+}
+
+// A reader that knows no "process_file" key (this one, its key renamed)
+// reads the 21 pairs of such a file exactly as those of a file without it.
+TEST_F(ParameterFile, AReaderWithoutTheKeyReadsTheSetAsBefore) {
+  auto a = std::make_unique<ControllerState>();
+  a->K = 3.25;
+  a->km = 0.75;
+  a->Simulation = true;
+  const std::string plain = Saved(*a, ',');
+  const std::string path = (dir / "with.txt").string();
+  ASSERT_EQ(SaveParameterFile(*a, path, ',', "/srv/class a/4,2.process"), "");
+  std::string renamed = Read(path);
+  renamed.replace(renamed.find("process_file"), 12, "unknown_key1");
+
+  auto from_plain = std::make_unique<ControllerState>();
+  auto from_renamed = std::make_unique<ControllerState>();
+  const ParameterLoadResult r1 = ApplyParameterText(*from_plain, plain, '.');
+  const ParameterLoadResult r2 = ApplyParameterText(*from_renamed, renamed, '.');
+  ASSERT_TRUE(r1);
+  ASSERT_TRUE(r2) << r2.message;
+  EXPECT_EQ(r2.known_keys, r1.known_keys);
+  EXPECT_EQ(r2.process_file, "");
+  EXPECT_EQ(Saved(*from_renamed), Saved(*from_plain));
+  EXPECT_EQ(from_renamed->K, 3.25);
+}
+
+}  // namespace

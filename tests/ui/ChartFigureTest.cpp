@@ -179,16 +179,19 @@ TEST(ChartFigure, TitleNamesTheParametersInForce) {
     double sigma;
     char sep;
     const char* title;
+    bool hidden = false;  // a process from a process file
   } const cases[] = {
       {false, 0, '.', "K = 2, Ti = 2 s, Td = 0.5 s, h = 0.1 s"},
       {true, 0, ',', "K = 2, Ti = 2 s, Td = 0,5 s, h = 0,1 s; process km = 1, T1 = 1 s, T2 = 2 s, tau = 0 s"},
       {true, 0.05, '.',
        "K = 2, Ti = 2 s, Td = 0.5 s, h = 0.1 s; process km = 1, T1 = 1 s, T2 = 2 s, tau = 0 s, sigma = 0.05 "
        "V"},
+      {true, 0.05, ',', "K = 2, Ti = 2 s, Td = 0,5 s, h = 0,1 s; process hidden", true},
   };
   for (const Case& c : cases) {
     s.Simulation = c.simulation;
     s.sigma = c.sigma;
+    s.process_hidden = c.hidden;
     EXPECT_EQ(ChartFigureTitle(s, c.sep), c.title);
   }
 }
