@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/ProcessKind.h"
 #include "engine/RelayState.h"
 
 namespace pidlab {
@@ -79,6 +80,14 @@ struct ControllerState {
   double tau = 0;
   double sigma = 0;   // noise level, V
   int32_t quant = 0;  // A/D resolution in bits; 0 none, else 3..24
+  // The kind of process and the valve in front of it (ProcessKind.h). The
+  // default, two lags behind a linear valve, is the process above.
+  ProcessKind kind = ProcessKind::Lags;
+  double kv = 0.1;  // integrating: gain, V/(V s)
+  double u0 = 2.5;  // integrating: the outflow, the input w at which the level holds still, V
+  double Tz = 1;    // inverse response: time constant of the zero, s
+  ValveKind valve = ValveKind::Linear;
+  double R = 50;  // rangeability of the equal-percentage valve
 
   // --- Derived ---------------------------------------------------------------
   int32_t tau_d = 0;    // dead time in whole samples
