@@ -214,7 +214,8 @@ AnalyseOutcome RunAnalyse(const AnalyseOptions& options) {
 }
 
 std::string RuleTableText(const ControllerState& s, double c_h, const std::optional<RuleProposal>& own,
-                          std::string& refusal, std::vector<RuleRow>& rows) {
+                          std::string& refusal, std::vector<RuleRow>& rows, bool integrating,
+                          std::string* left_out) {
   const RuleSet classic = ClassicRules(s.k0, s.L, s.T);
   if (!classic.ok) {
     refusal = classic.box.Joined();
@@ -223,6 +224,10 @@ std::string RuleTableText(const ControllerState& s, double c_h, const std::optio
   std::vector<RuleProposal> rules;
   if (own) rules.push_back(*own);
   rules.insert(rules.end(), classic.rules.begin(), classic.rules.end());
+  if (integrating) {
+    std::string warning = LeaveOutSelfRegulatingRules(rules);
+    if (left_out) *left_out = std::move(warning);
+  }
   const PredictionSetup setup{s.h, s.N, c_h};
   rows = PredictRules(s.k0, s.L, s.T, rules, setup);
   return FormatRuleTable(rows, kSep) + PredictionAssumptions(setup, kSep) + "\n";

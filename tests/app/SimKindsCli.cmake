@@ -54,3 +54,17 @@ execute_process(COMMAND ${SIM} --process ${file} kind=lags ERROR_VARIABLE err)
 if(NOT err MATCHES "kind is set by the process file")
   message(FATAL_ERROR "a kind beside --process must be refused: ${err}")
 endif()
+
+# A tank's step record is identified as integrating, and the rules that need
+# a self-regulating process are left out with a warning instead of proposed.
+set(tank "${CMAKE_CURRENT_BINARY_DIR}/sim_kinds_tank.txt")
+execute_process(COMMAND ${SIM} --ticks 700 --seed 4 kind=integrating kv=0.2 u0=2 T2=0.2 tau=0.5 sigma=0.01
+                        Manual=1 u_man=2 --at 100 u_man=2.5
+                OUTPUT_FILE ${tank} RESULT_VARIABLE rc ERROR_VARIABLE err)
+execute_process(COMMAND ${SIM} --identify ${tank} --rules RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+file(REMOVE ${tank})
+if(NOT rc EQUAL 0 OR NOT out MATCHES "integrating"
+   OR NOT out MATCHES "warning: the model is integrating: CHR set-point, Cohen-Coon, AMIGO, lambda PI assume"
+   OR out MATCHES "Cohen-Coon  " OR NOT out MATCHES "SIMC PI")
+  message(FATAL_ERROR "a tank's record must be identified as integrating and its rules said honestly (${rc}): ${err}\n${out}")
+endif()
