@@ -41,6 +41,7 @@ class IdentifyDialog;
 class QDialog;
 class QTextBrowser;
 class RelayDialog;
+class ProcessKindDialog;
 class RulesDialog;
 class StepTestDialog;
 class FramePacer;
@@ -197,6 +198,10 @@ class TForm1 : public QWidget {
   // "Identify…" in the step-test box's pop-up opens its non-modal dialog.
   QAction* IdentifyAction = nullptr;
   IdentifyDialog* IdentifyDlg = nullptr;
+  // --- 14. Process kind (Unit1ProcessKind.cpp) ---
+  // "kind" in the process group opens the non-modal "Process kind" dialog.
+  QPushButton* ProcessKindButton = nullptr;
+  ProcessKindDialog* ProcessKindDlg = nullptr;
 
  public slots:
   // Runs one tick now, on this thread, and shows it at once: the seam through
@@ -286,6 +291,8 @@ class TForm1 : public QWidget {
 
   // --- Relay experiment (Unit1Relay.cpp) ---
   void RelayExperimentClick();
+  void ProcessKindClick();
+  void ProcessKindApply();
   void RelayStartClick();
   void RelayStopClick();
   // The experiment's cycles and, once it has ended, its result into the dialog.
@@ -404,6 +411,7 @@ class TForm1 : public QWidget {
   struct ModelInUse {
     double k0 = 0, L = 0, T = 0;
     QString source;
+    bool integrating = false;  // the rules that need a self-regulating process are left out
   };
   std::optional<ModelInUse> identified_;
   bool HoldsIdentifiedModel(const pidlab::ControllerState& s) const;
