@@ -65,8 +65,9 @@ Parsed<ProcessFileOptions> ParseProcessFileArguments(const std::vector<std::stri
     }
     for (const auto& s : o.settings) {
       if (!IsProcessSettingName(s.first))
-        return {std::nullopt, Quoted(s.first) +
-                                  " is not a process setting (km, T1, T2, tau, sigma, kind, kv, u0, Tz, valve, R)"};
+        return {std::nullopt,
+                Quoted(s.first) +
+                    " is not a process setting (km, T1, T2, tau, sigma, kind, kv, u0, Tz, valve, R)"};
     }
   }
   return {o, {}};
@@ -98,7 +99,8 @@ ProcessFileOutcome RunProcessFile(const ProcessFileOptions& options) {
   // The kind first: a setting of the kind is then judged against it.
   std::vector<std::pair<std::string, std::string>> kind_settings;
   for (const auto& x : options.settings)
-    if (std::find(kProcessSettingNames.begin(), kProcessSettingNames.end(), x.first) == kProcessSettingNames.end())
+    if (std::find(kProcessSettingNames.begin(), kProcessSettingNames.end(), x.first) ==
+        kProcessSettingNames.end())
       kind_settings.push_back(x);
   std::stable_partition(kind_settings.begin(), kind_settings.end(),
                         [](const auto& x) { return x.first == "kind" || x.first == "valve"; });
@@ -106,7 +108,8 @@ ProcessFileOutcome RunProcessFile(const ProcessFileOptions& options) {
     if (std::string msg = ApplySimSetting(*s, entries, {name, value}); !msg.empty()) return {2, {}, {msg}};
     if (name == "kind" || name == "valve") continue;
     const double taken = name == "kv" ? s->kv : name == "u0" ? s->u0 : name == "Tz" ? s->Tz : s->R;
-    if (FormatReal(taken, '.') != value) r.notes.push_back(name + "=" + value + " is kept as " + FormatReal(taken, '.'));
+    if (FormatReal(taken, '.') != value)
+      r.notes.push_back(name + "=" + value + " is kept as " + FormatReal(taken, '.'));
   }
   p.kind = CurrentKindSettings(*s);
   r.out = FormatProcessFile(p);

@@ -128,8 +128,9 @@ std::string UnreadByTheProcess(const ControllerState& s, const std::string& name
                     : name == "R"                    ? s.valve == ValveKind::EqualPercentage
                                                      : true;
   if (read) return {};
-  if (name == "R") return "R has no effect: it is the rangeability of the equal-percentage valve (valve=" +
-                          std::string(ValveKindName(s.valve)) + ")";
+  if (name == "R")
+    return "R has no effect: it is the rangeability of the equal-percentage valve (valve=" +
+           std::string(ValveKindName(s.valve)) + ")";
   return name + " has no effect on the process of kind=" + ProcessKindName(s.kind);
 }
 
@@ -283,12 +284,14 @@ std::string ApplySimSetting(ControllerState& s, SimEntries& entries, const SimSe
   if (name == "kind" || name == "valve") {
     if (name == "kind") {
       const std::optional<ProcessKind> kind = ParseProcessKind(setting.value);
-      if (!kind) return "kind: " + Quoted(setting.value) + " is not a process kind (" + ProcessKindWords() + ")";
+      if (!kind)
+        return "kind: " + Quoted(setting.value) + " is not a process kind (" + ProcessKindWords() + ")";
       SetKind(s, *kind);
     } else {
       const std::optional<ValveKind> valve = ParseValveKind(setting.value);
       if (!valve)
-        return "valve: " + Quoted(setting.value) + " is not a valve characteristic (" + ValveKindWords() + ")";
+        return "valve: " + Quoted(setting.value) + " is not a valve characteristic (" + ValveKindWords() +
+               ")";
       SetValve(s, *valve);
     }
     return {};

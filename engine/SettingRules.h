@@ -15,13 +15,13 @@ namespace pidlab {
 // --- Bounds of the single-value rules ------------------------------------------
 // The tick and the discretisation use these too, so that values a parameter
 // file stores as read can never divide by zero.
-double RuleTi(double v);           // v, or 1e8 below 0.001 (integral practically off)
-double RuleTd(double v);           // v if >= 0, else 0
-double RuleN(double v);            // at least 0.001
-double RuleH(double v);            // at least 0.001 s
-double RuleLag(double v);          // T1, T2: v, or 0.001 below 0.001
-double RuleNonNegative(double v);  // Ty, Tu, Tref, Tnum, tau: at least 0
-int32_t RuleRefPer(double v);      // 0 below 0.1, else truncated
+double RuleTi(double v);            // v, or 1e8 below 0.001 (integral practically off)
+double RuleTd(double v);            // v if >= 0, else 0
+double RuleN(double v);             // at least 0.001
+double RuleH(double v);             // at least 0.001 s
+double RuleLag(double v);           // T1, T2: v, or 0.001 below 0.001
+double RuleNonNegative(double v);   // Ty, Tu, Tref, Tnum, tau: at least 0
+int32_t RuleRefPer(double v);       // 0 below 0.1, else truncated
 double RuleRangeability(double v);  // R: held within 1.01..1e6
 
 // --- Setting a parameter ----------------------------------------------------------

@@ -115,11 +115,15 @@ std::string UnknownWord(std::string_view text) {
     const std::optional<std::string_view> value = tokens.Next();
     if (!value) return {};
     if (*key == "kind" && !ParseProcessKind(*value))
-      return std::string("kind '").append(CutForMessage(*value)).append("' is not a process kind this program knows (")
+      return std::string("kind '")
+          .append(CutForMessage(*value))
+          .append("' is not a process kind this program knows (")
           .append(ProcessKindWords())
           .append(")");
     if (*key == "valve" && !ParseValveKind(*value))
-      return std::string("valve '").append(CutForMessage(*value)).append("' is not a valve characteristic this program knows (")
+      return std::string("valve '")
+          .append(CutForMessage(*value))
+          .append("' is not a valve characteristic this program knows (")
           .append(ValveKindWords())
           .append(")");
   }

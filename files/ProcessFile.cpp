@@ -63,7 +63,11 @@ bool ParseKindSetting(KindSettings& k, std::string_view name, std::string_view v
     if (valve) k.valve = *valve;
     return valve.has_value();
   }
-  double* target = name == "kv" ? &k.kv : name == "u0" ? &k.u0 : name == "Tz" ? &k.Tz : name == "R" ? &k.R : nullptr;
+  double* target = name == "kv"   ? &k.kv
+                   : name == "u0" ? &k.u0
+                   : name == "Tz" ? &k.Tz
+                   : name == "R"  ? &k.R
+                                  : nullptr;
   if (!target) return false;
   const Parsed<double> v = ParseReal(value, '.');
   if (!v || !std::isfinite(*v.value)) return false;
@@ -170,7 +174,8 @@ Parsed<ProcessSettings> ParseProcessFile(std::string_view text) {
       ProcessSettingOf(p, i) = *v.value;
       seen[i] = known = true;
     }
-    if (!known && eq != std::string_view::npos) known = ParseKindSetting(p.kind, line.substr(0, eq), line.substr(eq + 1));
+    if (!known && eq != std::string_view::npos)
+      known = ParseKindSetting(p.kind, line.substr(0, eq), line.substr(eq + 1));
     if (!known) return {std::nullopt, "the process file holds a setting this program does not know"};
   }
   for (size_t i = 0; i < seen.size(); ++i)

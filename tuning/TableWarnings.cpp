@@ -50,9 +50,10 @@ std::vector<std::string> StepRecordWarnings(std::span<const StepTestSample> reco
   for (const StepTestSample& e : record) against = std::max(against, -(e.y - y0) * (change > 0 ? 1 : -1));
   const double noise_volts = NoiseDeviation(record);
   if (against > kInversePart * std::abs(change) && against > 4 * noise_volts) {
-    w.push_back("y first moved against its change, by " + PercentText(100 * against / std::abs(change), sep) +
-                " % of it (an inverse response): a first-order model with dead time does not describe it, and "
-                "the rules read a dead time where the process goes the wrong way");
+    w.push_back(
+        "y first moved against its change, by " + PercentText(100 * against / std::abs(change), sep) +
+        " % of it (an inverse response): a first-order model with dead time does not describe it, and "
+        "the rules read a dead time where the process goes the wrong way");
   }
   const double noise = NoiseDeviation(record.subspan(n - 2 * tenth)) / std::abs(change);
   if (noise > kNoisyPart) {

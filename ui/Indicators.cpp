@@ -107,7 +107,8 @@ std::array<std::string, kVarListLines> VarListLines(const ControllerState& s, co
       s.relay.running ? std::string("Saturation: - (relay)")
                       : "Saturation = " + G(Finite((s.u_reg + s.load - s.u) * 100 * 0.2, 0), 7) + "%",
       " K = " + G(s.K, 6) + "       k2 = " + G(s.k2, 5),
-      " Ti = " + G(s.Ti, 5) + (s.kind == ProcessKind::Integrating ? "   kv=" + G(s.kv, 4) : "   km=" + G(s.km, 4)) +
+      " Ti = " + G(s.Ti, 5) +
+          (s.kind == ProcessKind::Integrating ? "   kv=" + G(s.kv, 4) : "   km=" + G(s.km, 4)) +
           "  tau=" + G(s.tau, 4),
       " Td = " + G(s.Td, 5) + ProcessKindText(s, G(s.T1, 4)),
       " N = " + G(s.N, 4) + "   h = " + G(s.h, 5) + "   T2=" + G(s.T2, 4),

@@ -94,8 +94,9 @@ constexpr Tooltip kTooltips[] = {
      "km (1-Tz s) e^(-tau s)/((1+T1 s)(1+T2 s))."},
     {"kvEdit", "kv: gain of the integrating process, V/(V s): the level's rate per volt of inflow."},
     {"u0Edit", "u0: the tank's outflow, V: the inflow (the valve's output) at which the level holds still."},
-    {"TzEdit", "Tz: time constant of the inverse response's zero, s, at least 0.001: the larger, the deeper "
-               "the response first goes the wrong way."},
+    {"TzEdit",
+     "Tz: time constant of the inverse response's zero, s, at least 0.001: the larger, the deeper "
+     "the response first goes the wrong way."},
     {"ValveBox",
      "valve: maps u over 0..5 V to the process input: linear (u itself), quick-opening 5 sqrt(u/5), "
      "equal-percentage 5 (R^(u/5) - 1)/(R - 1)."},

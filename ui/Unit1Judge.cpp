@@ -164,7 +164,8 @@ void TForm1::FillRules(const ControllerState& s) {
   const std::optional<RuleProposal> own = WindowRule(*this, s, sep);
   if (own) rules.push_back(*own);
   rules.insert(rules.end(), classic.rules.begin(), classic.rules.end());
-  const std::string left_out = identified && identified_->integrating ? LeaveOutSelfRegulatingRules(rules) : "";
+  const std::string left_out =
+      identified && identified_->integrating ? LeaveOutSelfRegulatingRules(rules) : "";
   const PredictionSetup setup{s.h, s.N, s.c_h};
   std::vector<RuleRow> rows = PredictRules(s.k0, s.L, s.T, rules, setup);
   // An identified model's record warnings stand in the identification dialog;

@@ -25,8 +25,10 @@ void TForm1::ProcessKindApply() {
   k.kind = ProcessKindDlg->ChosenKind();
   k.valve = ProcessKindDlg->ChosenValve();
   // Only the fields the choice reads: a stray text in a disabled one stops nothing.
-  for (auto [field, value] : {std::pair{ProcessKindDlg->kvEdit, &k.kv}, {ProcessKindDlg->u0Edit, &k.u0},
-                              {ProcessKindDlg->TzEdit, &k.Tz}, {ProcessKindDlg->REdit, &k.R}}) {
+  for (auto [field, value] : {std::pair{ProcessKindDlg->kvEdit, &k.kv},
+                              {ProcessKindDlg->u0Edit, &k.u0},
+                              {ProcessKindDlg->TzEdit, &k.Tz},
+                              {ProcessKindDlg->REdit, &k.R}}) {
     if (!field->isEnabled()) continue;
     const std::optional<double> v = ReadReal(field);
     if (!v) return;  // the message names the text; nothing is applied

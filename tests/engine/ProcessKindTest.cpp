@@ -28,7 +28,8 @@ long double StepResponse(const Kind& k, long double t) {
     case ProcessKind::Integrating:
       return k.kv * (t - T2 * (1 - std::exp(-t / T2)));
     case ProcessKind::InverseResponse:
-      return k.km * (1 - (T1 + Tz) / (T1 - T2) * std::exp(-t / T1) + (T2 + Tz) / (T1 - T2) * std::exp(-t / T2));
+      return k.km *
+             (1 - (T1 + Tz) / (T1 - T2) * std::exp(-t / T1) + (T2 + Tz) / (T1 - T2) * std::exp(-t / T2));
     case ProcessKind::Lags:
       break;
   }
@@ -60,14 +61,17 @@ TEST(ProcessKinds, EachStepsAsItsContinuousStepResponseAtTheSamples) {
       {"integrating, short lag", {ProcessKind::Integrating, 0, 0, 0.001, 0, 0.2}, 0.1, 0.04, 1},
       {"integrating, long lag", {ProcessKind::Integrating, 0, 0, 500, 0, 2}, 0.01, 0.013, 3},
       {"inverse response", {ProcessKind::InverseResponse, 2, 4, 1, 1.5, 0}, 0.1, 0, 1},
-      {"inverse response, fractional dead time", {ProcessKind::InverseResponse, -0.8, 0.6, 2.5, 3, 0}, 0.2, 0.77,
+      {"inverse response, fractional dead time",
+       {ProcessKind::InverseResponse, -0.8, 0.6, 2.5, 3, 0},
+       0.2,
+       0.77,
        2},
       {"inverse response, fast zero", {ProcessKind::InverseResponse, 1, 10, 3, 0.01, 0}, 0.5, 1.3, 4},
   };
   for (const Case& c : cases) {
     auto s = Process(c.kind, c.h, c.tau);
-    const double scale =
-        c.kind.kind == ProcessKind::Integrating ? c.kind.kv * std::fabs(c.step) * c.h : std::fabs(c.kind.km * c.step);
+    const double scale = c.kind.kind == ProcessKind::Integrating ? c.kind.kv * std::fabs(c.step) * c.h
+                                                                 : std::fabs(c.kind.km * c.step);
     bool undershoot = false;
     for (int n = 1; n <= 600; ++n) {
       SimulateStep(*s, c.step);

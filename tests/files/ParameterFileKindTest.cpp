@@ -72,8 +72,9 @@ TEST_F(ParameterFileKind, AnUnknownWordRefusesTheFileUnread) {
     const char* content;
     const char* message;
   } const cases[] = {
-      {"K 5\nkm 3\nkind tank\n", "kind 'tank' is not a process kind this program knows (lags, integrating, "
-                                 "inverse-response)"},
+      {"K 5\nkm 3\nkind tank\n",
+       "kind 'tank' is not a process kind this program knows (lags, integrating, "
+       "inverse-response)"},
       {"K 5\nvalve butterfly\nkind lags\n",
        "valve 'butterfly' is not a valve characteristic this program knows (linear, quick-opening, "
        "equal-percentage)"},

@@ -314,7 +314,8 @@ TEST(Identify, TheSimulatedTankIsIdentifiedAsIntegrating) {
     const Identification id = Identify(r, {});
     ASSERT_EQ(id.refusal, "");
     std::printf("  tank: k_v %.4g -> %.4g, u0 %.4g -> %.4g, tau + T2 %.4g -> %.4g, fit %.2f%%\n", k.kv,
-                id.model.k.value, k.u0, id.model.offset.value, k.tau + k.T2, id.model.tau.value, id.model.fit_pct);
+                id.model.k.value, k.u0, id.model.offset.value, k.tau + k.T2, id.model.tau.value,
+                id.model.fit_pct);
     EXPECT_EQ(id.model.kind, ModelKind::Integrating) << id.choice;
     EXPECT_LT(Rel(id.model.k.value, k.kv), 0.03);
     EXPECT_LT(std::fabs(id.model.offset.value - k.u0), 0.02);

@@ -52,7 +52,8 @@ TEST(ProcessKindWindow, TheDialogSetsTheKindItsSettingsAndTheValve) {
 
   w.Ticks(2);
   EXPECT_EQ(w->VarBox->item(10)->text().left(24), " Ti = 2   kv=0,25  tau=0");
-  EXPECT_TRUE(w->VarBox->item(11)->text().endsWith("integrating")) << w->VarBox->item(11)->text().toStdString();
+  EXPECT_TRUE(w->VarBox->item(11)->text().endsWith("integrating"))
+      << w->VarBox->item(11)->text().toStdString();
   EXPECT_NE(LineImage(w, 11), lags_line);  // the operator sees the kind
 
   // A text that is no number is named and nothing is applied.
