@@ -217,7 +217,8 @@ AnalyseOutcome RunAnalyse(const AnalyseOptions& options) {
 
 std::string RuleTableText(const ControllerState& s, double c_h, const std::optional<RuleProposal>& own,
                           std::string& refusal, std::vector<RuleRow>& rows,
-                          const std::optional<PredictionModel>& predictions) {
+                          const std::optional<PredictionModel>& predictions, bool integrating,
+                          std::string* left_out) {
   const RuleSet classic = ClassicRules(s.k0, s.L, s.T);
   if (!classic.ok) {
     refusal = classic.box.Joined();
@@ -226,6 +227,10 @@ std::string RuleTableText(const ControllerState& s, double c_h, const std::optio
   std::vector<RuleProposal> rules;
   if (own) rules.push_back(*own);
   rules.insert(rules.end(), classic.rules.begin(), classic.rules.end());
+  if (integrating) {
+    std::string warning = LeaveOutSelfRegulatingRules(rules);
+    if (left_out) *left_out = std::move(warning);
+  }
   const PredictionSetup setup{s.h, s.N, c_h};
   const PredictionModel model = predictions.value_or(BoxPredictionModel(s.k0, s.L, s.T, setup));
   rows = PredictRules(model, rules, setup);

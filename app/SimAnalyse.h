@@ -71,10 +71,13 @@ AnalyseOutcome RunAnalyse(const AnalyseOptions& options);
 // the prediction model given (by default the box's: the process dead time is
 // L less the tick and c_h h), and the assumptions under it; rows gets the
 // predicted rows for their warnings. Empty, with the refusal's box text, when
-// the model gives no classic rules.
+// the model gives no classic rules. For an integrating model the rules that
+// need a self-regulating process are left out, and left_out gets the warning
+// that says so.
 std::string RuleTableText(const ControllerState& s, double c_h, const std::optional<RuleProposal>& own,
                           std::string& refusal, std::vector<RuleRow>& rows,
-                          const std::optional<PredictionModel>& predictions = std::nullopt);
+                          const std::optional<PredictionModel>& predictions = std::nullopt,
+                          bool integrating = false, std::string* left_out = nullptr);
 
 extern const char* const kAnalyseUsage;
 

@@ -125,7 +125,10 @@ IdentifyOutcome RunIdentify(const IdentifyCliOptions& options) {
   if (tuning.pid.ok) own = RuleProposal{kWindowRuleName, tuning.pid.K, tuning.pid.Ti, tuning.pid.Td};
   std::string refusal;
   std::vector<RuleRow> rows;
-  const std::string table = RuleTableText(*s, fields.c_h, own, refusal, rows);
+  std::string left_out;
+  const std::string table =
+      RuleTableText(*s, fields.c_h, own, refusal, rows, std::nullopt,
+                    id.model.kind == ModelKind::Integrating, &left_out);
   if (!refusal.empty()) {
     r.exit_code = 1;
     r.notes.push_back(where + refusal);
@@ -134,6 +137,7 @@ IdentifyOutcome RunIdentify(const IdentifyCliOptions& options) {
   r.out += "\n" + table;
   // The record's own warnings came with the model; these are the table's.
   std::vector<std::string> warnings = SamplingWarnings({s->h, s->N, fields.c_h}, s->L, s->T, kSep);
+  if (!left_out.empty()) warnings.insert(warnings.begin(), left_out);
   for (std::string& w : FragileRowWarnings(rows, kSep)) warnings.push_back(std::move(w));
   for (const std::string& w : warnings) {
     r.out += "warning: " + w + "\n";

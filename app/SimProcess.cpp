@@ -5,16 +5,20 @@
 
 #include "app/SimRunner.h"
 #include "engine/ControllerState.h"
+#include "engine/SettingRules.h"
 #include "files/ProcessFile.h"
 
 namespace pidlab {
 
 const char* const kProcessFileUsage =
-    "usage: pidlab-sim --make-process km=K T1=T T2=T tau=T sigma=S > FILE\n"
+    "usage: pidlab-sim --make-process km=K T1=T T2=T tau=T sigma=S [kind=KIND kv=.. u0=.. Tz=..\n"
+    "                  valve=VALVE R=..] > FILE\n"
     "       pidlab-sim --reveal FILE\n"
     "--make-process writes a process file for an identification exercise: the\n"
     "simulated process's settings, not readable as numbers in an editor. It is an\n"
-    "obfuscation, not a secret. The values pass the setting rules first, as the\n"
+    "obfuscation, not a secret. The process kind and the valve (as pidlab-sim's\n"
+    "settings kind=, kv=, u0=, Tz=, valve=, R=) may be given, each once; without\n"
+    "them the process is two lags behind a linear valve. The values pass the setting rules first, as the\n"
     "window would take them; a value they change is said on stderr.\n"
     "--reveal prints a process file's settings in the form --make-process takes.\n"
     "Run the loop on it with --process FILE, or \"Load process...\" in the window.\n"
@@ -54,10 +58,16 @@ Parsed<ProcessFileOptions> ParseProcessFileArguments(const std::vector<std::stri
           std::count_if(o.settings.begin(), o.settings.end(), [&](const auto& s) { return s.first == name; });
       if (n != 1) return {std::nullopt, std::string("--make-process needs ") + name + "= once"};
     }
+    for (const char* name : kProcessKindSettingNames) {
+      const auto n =
+          std::count_if(o.settings.begin(), o.settings.end(), [&](const auto& s) { return s.first == name; });
+      if (n > 1) return {std::nullopt, std::string("--make-process takes ") + name + "= once"};
+    }
     for (const auto& s : o.settings) {
-      if (std::find_if(kProcessSettingNames.begin(), kProcessSettingNames.end(),
-                       [&](const char* n) { return s.first == n; }) == kProcessSettingNames.end())
-        return {std::nullopt, Quoted(s.first) + " is not a process setting (km, T1, T2, tau, sigma)"};
+      if (!IsProcessSettingName(s.first))
+        return {std::nullopt,
+                Quoted(s.first) +
+                    " is not a process setting (km, T1, T2, tau, sigma, kind, kv, u0, Tz, valve, R)"};
     }
   }
   return {o, {}};
@@ -86,6 +96,22 @@ ProcessFileOutcome RunProcessFile(const ProcessFileOptions& options) {
     if (FormatReal(taken, '.') != it->second)
       r.notes.push_back(it->first + "=" + it->second + " is kept as " + FormatReal(taken, '.'));
   }
+  // The kind first: a setting of the kind is then judged against it.
+  std::vector<std::pair<std::string, std::string>> kind_settings;
+  for (const auto& x : options.settings)
+    if (std::find(kProcessSettingNames.begin(), kProcessSettingNames.end(), x.first) ==
+        kProcessSettingNames.end())
+      kind_settings.push_back(x);
+  std::stable_partition(kind_settings.begin(), kind_settings.end(),
+                        [](const auto& x) { return x.first == "kind" || x.first == "valve"; });
+  for (const auto& [name, value] : kind_settings) {
+    if (std::string msg = ApplySimSetting(*s, entries, {name, value}); !msg.empty()) return {2, {}, {msg}};
+    if (name == "kind" || name == "valve") continue;
+    const double taken = name == "kv" ? s->kv : name == "u0" ? s->u0 : name == "Tz" ? s->Tz : s->R;
+    if (FormatReal(taken, '.') != value)
+      r.notes.push_back(name + "=" + value + " is kept as " + FormatReal(taken, '.'));
+  }
+  p.kind = CurrentKindSettings(*s);
   r.out = FormatProcessFile(p);
   return r;
 }

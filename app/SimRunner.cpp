@@ -21,13 +21,16 @@ const char* const kSimUsage =
     "  --ticks N            number of ticks (default 1000)\n"
     "  --seed S             seed of the measurement noise (default: the clock)\n"
     "  --process FILE       a mystery process file (--make-process), applied after\n"
-    "                       --params; km, T1, T2, tau and sigma cannot be given beside it\n"
+    "                       --params; the process's settings (km T1 T2 tau sigma kind\n"
+    "                       kv u0 Tz valve R) cannot be given beside it\n"
     "  --params FILE        parameter file as \"Save Pars\" writes it, loaded before the\n"
     "                       name=value settings (simulation stays on)\n"
     "  --at TICK name=value apply a setting just before tick TICK (0 = the first)\n"
     "Settings, by field name, through the same rules as the window:\n"
     "  reals    K Ti Td N h To k2 kr Ty Tu Tref Tnum km T1 T2 tau sigma load ref\n"
-    "           u_man (only in manual mode) ref_low ref_high ref_per\n"
+    "           u_man (only in manual mode) ref_low ref_high ref_per kv u0 Tz R\n"
+    "  words    kind=lags|integrating|inverse-response\n"
+    "           valve=linear|quick-opening|equal-percentage\n"
     "  integers quant N_pwm d_pwm AW_mode\n"
     "  flags    AW Integration Manual AutoRef PWM (0 or 1; Simulation is always on)\n"
     "  commands Reset=1 Calibrate=1\n"
@@ -109,13 +112,35 @@ const RealName kReals[] = {
     {"load", SetLoad, &ControllerState::load},
     {"ref", SetRef, &ControllerState::ref},
     {"u_man", SetUMan, &ControllerState::u_man},
+    {"kv", SetKv, &ControllerState::kv},
+    {"u0", SetU0, &ControllerState::u0},
+    {"Tz", SetTz, &ControllerState::Tz},
+    {"R", SetR, &ControllerState::R},
 };
+
+// The settings each kind reads beyond tau, and the valve's R: one given
+// for a process that does not read it is named.
+std::string UnreadByTheProcess(const ControllerState& s, const std::string& name) {
+  const bool integrating = s.kind == ProcessKind::Integrating;
+  const bool read = (name == "kv" || name == "u0")   ? integrating
+                    : name == "Tz"                   ? s.kind == ProcessKind::InverseResponse
+                    : (name == "km" || name == "T1") ? !integrating
+                    : name == "R"                    ? s.valve == ValveKind::EqualPercentage
+                                                     : true;
+  if (read) return {};
+  if (name == "R")
+    return "R has no effect: it is the rangeability of the equal-percentage valve (valve=" +
+           std::string(ValveKindName(s.valve)) + ")";
+  return name + " has no effect on the process of kind=" + ProcessKindName(s.kind);
+}
 
 // Within one set, the order in which settings take effect: the entries the
 // switches read, h (which the dead time and To depend on), the parameters,
 // the commands, the modes, and u_man last, as it acts only in manual mode.
 int Rank(const std::string& name) {
-  if (name == "ref_low" || name == "ref_high" || name == "ref_per" || name == "Tnum") return 0;
+  if (name == "ref_low" || name == "ref_high" || name == "ref_per" || name == "Tnum" || name == "kind" ||
+      name == "valve")
+    return 0;
   if (name == "h") return 1;
   if (name == "Reset" || name == "Calibrate") return 3;
   if (name == "AW" || name == "Integration" || name == "Manual" || name == "AutoRef" || name == "PWM" ||
@@ -131,6 +156,7 @@ std::string CappedOrIneffective(const ControllerState& s, const SimSetting& sett
   const std::string& name = setting.name;
   if (name == "Tu") return "Tu has no effect in simulation: it filters the output to the board";
   if (name == "u_man" && !s.Manual) return "u_man has no effect outside manual mode (Manual=1)";
+  if (std::string unread = UnreadByTheProcess(s, name); !unread.empty()) return unread;
   const Parsed<double> asked = ParseReal(setting.value, kSep);
   if (!asked) return {};
   double used = *asked.value;
@@ -208,10 +234,7 @@ Parsed<SimOptions> ParseSimArguments(const std::vector<std::string>& args) {
     }
   }
   if (!o.process_file.empty()) {
-    auto hidden = [](const SimSetting& x) {
-      return std::find(kProcessSettingNames.begin(), kProcessSettingNames.end(), x.name) !=
-             kProcessSettingNames.end();
-    };
+    auto hidden = [](const SimSetting& x) { return IsProcessSettingName(x.name); };
     for (const SimSetting& x : o.settings)
       if (hidden(x)) return {std::nullopt, x.name + " is set by the process file given with --process"};
     for (const SimOptions::Timed& t : o.timed)
@@ -256,6 +279,22 @@ std::string ApplySimSetting(ControllerState& s, SimEntries& entries, const SimSe
       r.rule(s, *v.value);
       return {};
     }
+  }
+
+  if (name == "kind" || name == "valve") {
+    if (name == "kind") {
+      const std::optional<ProcessKind> kind = ParseProcessKind(setting.value);
+      if (!kind)
+        return "kind: " + Quoted(setting.value) + " is not a process kind (" + ProcessKindWords() + ")";
+      SetKind(s, *kind);
+    } else {
+      const std::optional<ValveKind> valve = ParseValveKind(setting.value);
+      if (!valve)
+        return "valve: " + Quoted(setting.value) + " is not a valve characteristic (" + ValveKindWords() +
+               ")";
+      SetValve(s, *valve);
+    }
+    return {};
   }
 
   if (name == "Tref" || name == "Tnum" || name == "ref_low" || name == "ref_high" || name == "ref_per") {
@@ -395,6 +434,7 @@ std::string PrepareSimulation(ControllerState& s, Board& board, SimEntries& entr
                .empty())
         return options.process_file + ": the process file holds a setting the program refuses";
     }
+    ApplyKindSettings(s, values.kind);
   }
   if (std::string msg = ApplySimSettings(s, entries, options.settings, warn); !msg.empty()) return msg;
   // Timed settings are checked before the run, so a typo does not cost a long

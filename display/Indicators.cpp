@@ -73,6 +73,21 @@ Colour SatLampColour(const ControllerState& s) {
   return s.sat ? s.sat_color : kSilver;
 }
 
+namespace {
+
+// The kind and the valve where the list shows T1: two lags behind a linear
+// valve as always, any other kind or valve by name.
+std::string ProcessKindText(const ControllerState& s, const std::string& T1) {
+  std::string text = s.kind == ProcessKind::Lags          ? "           T1=" + T1
+                     : s.kind == ProcessKind::Integrating ? std::string("   integrating")
+                                                          : "   inverse T1=" + T1;
+  if (s.valve == ValveKind::QuickOpening) text += " quick";
+  if (s.valve == ValveKind::EqualPercentage) text += " eq%";
+  return text;
+}
+
+}  // namespace
+
 std::array<std::string, kVarListLines> VarListLines(const ControllerState& s, const TickValues& tv,
                                                     char sep) {
   auto G = [sep](double v, int p) { return FormatGeneral(v, p, sep); };
@@ -92,10 +107,13 @@ std::array<std::string, kVarListLines> VarListLines(const ControllerState& s, co
       s.relay.running ? std::string("Saturation: - (relay)")
                       : "Saturation = " + G(Finite((s.u_reg + s.load - s.u) * 100 * 0.2, 0), 7) + "%",
       " K = " + G(s.K, 6) + "       k2 = " + G(s.k2, 5),
-      // A process from a process file is the answer of an exercise.
+      // A process from a process file is the answer of an exercise: neither
+      // its settings nor its kind show.
       s.process_hidden ? " Ti = " + G(s.Ti, 5) + "   process hidden"
-                       : " Ti = " + G(s.Ti, 5) + "   km=" + G(s.km, 4) + "  tau=" + G(s.tau, 4),
-      s.process_hidden ? " Td = " + G(s.Td, 5) : " Td = " + G(s.Td, 5) + "           T1=" + G(s.T1, 4),
+                       : " Ti = " + G(s.Ti, 5) +
+                             (s.kind == ProcessKind::Integrating ? "   kv=" + G(s.kv, 4) : "   km=" + G(s.km, 4)) +
+                             "  tau=" + G(s.tau, 4),
+      s.process_hidden ? " Td = " + G(s.Td, 5) : " Td = " + G(s.Td, 5) + ProcessKindText(s, G(s.T1, 4)),
       s.process_hidden ? " N = " + G(s.N, 4) + "   h = " + G(s.h, 5)
                        : " N = " + G(s.N, 4) + "   h = " + G(s.h, 5) + "   T2=" + G(s.T2, 4),
   };

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/ProcessKind.h"
 #include "engine/RelayState.h"
 
 namespace pidlab {
@@ -82,6 +83,14 @@ struct ControllerState {
   // The process above came from a process file for an identification
   // exercise: every text the program shows or writes leaves its settings out.
   bool process_hidden = false;
+  // The kind of process and the valve in front of it (ProcessKind.h). The
+  // default, two lags behind a linear valve, is the process above.
+  ProcessKind kind = ProcessKind::Lags;
+  double kv = 0.1;  // integrating: gain, V/(V s)
+  double u0 = 2.5;  // integrating: the outflow, the input w at which the level holds still, V
+  double Tz = 1;    // inverse response: time constant of the zero, s
+  ValveKind valve = ValveKind::Linear;
+  double R = 50;  // rangeability of the equal-percentage valve
 
   // --- Derived ---------------------------------------------------------------
   int32_t tau_d = 0;    // dead time in whole samples

@@ -24,6 +24,47 @@ double ExpDiff(double x, double Ta, double Tb) {
 // formulas above stay accurate right up to it.
 constexpr double kDoublePoleTolerance = 1e-8;
 
+// x - (1 - e^-x) = x + expm1(-x), without the cancellation of the plain sum
+// for small x: the series x^2/2 - x^3/6 + ... there.
+double RampLag(double x) {
+  if (x > 0.5) return x + std::expm1(-x);
+  double term = x * x / 2, sum = 0;
+  for (int n = 3; n < 40 && term != 0; ++n) {
+    sum += term;
+    term *= -x / n;
+  }
+  return sum;
+}
+
+// The lag 1/(1 + T2 s) of kv (w - u0) as x1, its integral as y: the same
+// state update as the two lags, with e2 = 1.
+void DiscretiseIntegrating(ControllerState& s, double h, double delta) {
+  const double T2 = RuleLag(s.T2);
+  const double kv = s.kv;
+  const double sn = h - delta;
+  const double a = -std::expm1(-delta / T2);  // 1 - e^(-delta/T2)
+  const double b = -std::expm1(-sn / T2);
+  s.sim_e1 = std::exp(-h / T2);
+  s.sim_e2 = 1;
+  s.sim_phi = Finite(-T2 * std::expm1(-h / T2), 0);
+  s.sim_g0x = Finite(b * kv, 0);
+  s.sim_g1x = Finite(std::exp(-sn / T2) * a * kv, 0);
+  // The older input's ramp over delta, and the flow it leaves carried on over sn.
+  s.sim_g0y = Finite(T2 * RampLag(sn / T2) * kv, 0);
+  s.sim_g1y = Finite(T2 * (RampLag(delta / T2) + b * a) * kv, 0);
+}
+
+// The zero (1 - Tz s) on the two lags: y = (1 + Tz/T2) y2 - (Tz/T2) x1, with
+// y2 the second lag's output, rewritten into the lags' own coefficients so
+// that the state stays (x1, y) and the tick is the same.
+void PlaceZero(ControllerState& s) {
+  const double b = RuleLag(s.Tz) / RuleLag(s.T2);
+  const double a = 1 + b;
+  s.sim_phi = Finite(a * s.sim_phi + b * (s.sim_e2 - s.sim_e1), 0);
+  s.sim_g0y = Finite(a * s.sim_g0y - b * s.sim_g0x, 0);
+  s.sim_g1y = Finite(a * s.sim_g1y - b * s.sim_g1x, 0);
+}
+
 }  // namespace
 
 void Discretise(ControllerState& s) {
@@ -34,6 +75,10 @@ void Discretise(ControllerState& s) {
   const double km = s.km;
   const double delta = s.tau_frac;  // the older input acts during the first delta seconds
   const double sn = h - delta;      // the newer one during the rest of the period
+  if (s.kind == ProcessKind::Integrating) {
+    DiscretiseIntegrating(s, h, delta);
+    return;
+  }
 
   s.sim_e1 = std::exp(-h / T1);
   s.sim_e2 = std::exp(-h / T2);
@@ -56,6 +101,7 @@ void Discretise(ControllerState& s) {
   // In steady state y = km u, so g0y + g1y = km (1 - e2 - phi); this form
   // avoids dividing a small difference by T1 - T2 once more.
   s.sim_g1y = Finite((-std::expm1(-h / T2) - s.sim_phi) * km - s.sim_g0y, 0);
+  if (s.kind == ProcessKind::InverseResponse) PlaceZero(s);
 }
 
 double Quantise(double value, int32_t bits) {
@@ -96,12 +142,14 @@ double SimulateStep(ControllerState& s, double u_in) {
   // and makes the oldest place the newest. Entry k sits at (head + k) % span.
   const size_t head = s.u_head == 0 ? span - 1 : static_cast<size_t>(s.u_head) - 1;
   s.u_head = static_cast<int32_t>(head);
-  s.u_hist[head] = u_in;
+  s.u_hist[head] = ValveOutput(s.valve, s.R, u_in);
   const auto entry = [head, span](size_t k) { return head + k < span ? head + k : head + k - span; };
   // A tau_d written directly past the line reads its two oldest entries.
   const size_t d = std::min(static_cast<size_t>(std::max(s.tau_d, 0)), span - 2);
-  const double ud0 = s.u_hist[entry(d)];
-  const double ud1 = s.u_hist[entry(d + 1)];
+  // The tank's outflow is not delayed by the inflow's dead time.
+  const double out = s.kind == ProcessKind::Integrating ? s.u0 : 0.0;
+  const double ud0 = s.u_hist[entry(d)] - out;
+  const double ud1 = s.u_hist[entry(d + 1)] - out;
 
   const double x1_next = s.sim_e1 * s.sim_x1 + s.sim_g0x * ud0 + s.sim_g1x * ud1;
   const double y_next = s.sim_phi * s.sim_x1 + s.sim_e2 * s.sim_y + s.sim_g0y * ud0 + s.sim_g1y * ud1;
@@ -110,6 +158,8 @@ double SimulateStep(ControllerState& s, double u_in) {
   s.x = Finite(Quantise(s.sim_x1, s.quant), 0);
   s.sim_x1 = Finite(x1_next, 0);
   s.sim_y = Finite(y_next, 0);
+  if (s.kind == ProcessKind::Integrating)
+    s.sim_y = std::clamp(s.sim_y, -kIntegratingLevelBound, kIntegratingLevelBound);
   return y_meas;
 }
 

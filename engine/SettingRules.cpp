@@ -32,6 +32,9 @@ double RuleLag(double v) {
 double RuleNonNegative(double v) {
   return std::max(0.0, v);
 }
+double RuleRangeability(double v) {
+  return std::clamp(v, 1.01, 1e6);
+}
 int32_t RuleRefPer(double v) {
   return v < 0.1 ? 0 : TruncToInt32(v);
 }
@@ -120,6 +123,49 @@ void SetTau(ControllerState& s, double v) {
   s.tau = RuleNonNegative(v);
   SplitDeadTime(s);
   Discretise(s);
+}
+
+void SetKind(ControllerState& s, ProcessKind kind) {
+  s.kind = kind;
+  Discretise(s);
+}
+
+void SetKv(ControllerState& s, double v) {
+  if (!Usable(v)) return;
+  s.kv = v;
+  Discretise(s);
+}
+
+void SetU0(ControllerState& s, double v) {
+  if (Usable(v)) s.u0 = v;
+}
+
+void SetTz(ControllerState& s, double v) {
+  if (!Usable(v)) return;
+  s.Tz = RuleLag(v);
+  Discretise(s);
+}
+
+void SetValve(ControllerState& s, ValveKind valve) {
+  s.valve = valve;
+}
+
+void SetR(ControllerState& s, double v) {
+  if (Usable(v)) s.R = RuleRangeability(v);
+}
+
+void ApplyKindSettings(ControllerState& s, const KindSettings& k) {
+  s.kind = k.kind;
+  if (Usable(k.kv)) s.kv = k.kv;
+  SetU0(s, k.u0);
+  if (Usable(k.Tz)) s.Tz = RuleLag(k.Tz);
+  s.valve = k.valve;
+  SetR(s, k.R);
+  Discretise(s);
+}
+
+KindSettings CurrentKindSettings(const ControllerState& s) {
+  return {s.kind, s.kv, s.u0, s.Tz, s.valve, s.R};
 }
 
 void SetSigma(ControllerState& s, double v) {

@@ -15,13 +15,14 @@ namespace pidlab {
 // --- Bounds of the single-value rules ------------------------------------------
 // The tick and the discretisation use these too, so that values a parameter
 // file stores as read can never divide by zero.
-double RuleTi(double v);           // v, or 1e8 below 0.001 (integral practically off)
-double RuleTd(double v);           // v if >= 0, else 0
-double RuleN(double v);            // at least 0.001
-double RuleH(double v);            // at least 0.001 s
-double RuleLag(double v);          // T1, T2: v, or 0.001 below 0.001
-double RuleNonNegative(double v);  // Ty, Tu, Tref, Tnum, tau: at least 0
-int32_t RuleRefPer(double v);      // 0 below 0.1, else truncated
+double RuleTi(double v);            // v, or 1e8 below 0.001 (integral practically off)
+double RuleTd(double v);            // v if >= 0, else 0
+double RuleN(double v);             // at least 0.001
+double RuleH(double v);             // at least 0.001 s
+double RuleLag(double v);           // T1, T2: v, or 0.001 below 0.001
+double RuleNonNegative(double v);   // Ty, Tu, Tref, Tnum, tau: at least 0
+int32_t RuleRefPer(double v);       // 0 below 0.1, else truncated
+double RuleRangeability(double v);  // R: held within 1.01..1e6
 
 // --- Setting a parameter ----------------------------------------------------------
 void SetK(ControllerState& s, double v);   // rescales I_state so K*I_state/Ti keeps its value
@@ -40,6 +41,13 @@ void SetKm(ControllerState& s, double v);   // Discretise
 void SetT1(ControllerState& s, double v);   // Discretise
 void SetT2(ControllerState& s, double v);   // Discretise
 void SetTau(ControllerState& s, double v);  // SplitDeadTime, Discretise
+// The process kind and its settings, each followed by Discretise.
+void SetKind(ControllerState& s, ProcessKind kind);
+void SetKv(ControllerState& s, double v);
+void SetU0(ControllerState& s, double v);
+void SetTz(ControllerState& s, double v);  // held at least 0.001 like the lags: the zero stays
+void SetValve(ControllerState& s, ValveKind valve);
+void SetR(ControllerState& s, double v);
 void SetSigma(ControllerState& s, double v);
 void SetQuant(ControllerState& s, int32_t v);  // 0 or 3..24, else the old value stays
 void SetNpwm(ControllerState& s, int32_t v);
@@ -75,6 +83,19 @@ struct ControllerEntries {
 void ApplyControllerSettings(ControllerState& s, const ControllerEntries& e);
 // Applies km, T1, T2, tau in this order.
 void ApplyProcessSettings(ControllerState& s, const ProcessEntries& e);
+
+// The kind of process and its settings, as the kind dialog and a process
+// file hold them.
+struct KindSettings {
+  ProcessKind kind = ProcessKind::Lags;
+  double kv = 0.1, u0 = 2.5, Tz = 1;
+  ValveKind valve = ValveKind::Linear;
+  double R = 50;
+  bool operator==(const KindSettings&) const = default;
+};
+// Applies them all, then one Discretise.
+void ApplyKindSettings(ControllerState& s, const KindSettings& k);
+KindSettings CurrentKindSettings(const ControllerState& s);
 
 // The entries as the state holds them now (what fields showing the state carry).
 ControllerEntries CurrentControllerEntries(const ControllerState& s);

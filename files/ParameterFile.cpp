@@ -24,6 +24,8 @@ enum class Rule {
   Stored,  // the real as read
   RefPer,  // real, truncated toward zero
   Flag,    // integer != 0
+  Kind,    // a process kind's word
+  Valve,   // a valve characteristic's word
 };
 
 struct KeyRule {
@@ -57,7 +59,27 @@ const KeyRule kKeys[] = {
     {"Manual", Rule::Flag, nullptr, &ControllerState::Manual},
     {"AutoRef", Rule::Flag, nullptr, &ControllerState::AutoRef},
     {"t_scale", Rule::Stored, &ControllerState::t_scale},
+    // Written only for a process other than two lags behind a linear valve,
+    // so that a set of the default process is saved as it always was.
+    {"kind", Rule::Kind},
+    {"kv", Rule::Stored, &ControllerState::kv},
+    {"u0", Rule::Stored, &ControllerState::u0},
+    {"Tz", Rule::Stored, &ControllerState::Tz},
+    {"valve", Rule::Valve},
+    {"R", Rule::Stored, &ControllerState::R},
 };
+
+bool IsKindKey(std::string_view key) {
+  return key == "kind" || key == "kv" || key == "u0" || key == "Tz" || key == "valve" || key == "R";
+}
+
+bool IsProcessKey(std::string_view key) {
+  return key == "km" || key == "T1" || key == "T2" || key == "tau";
+}
+
+bool DefaultKind(const ControllerState& s) {
+  return s.kind == ProcessKind::Lags && s.valve == ValveKind::Linear;
+}
 
 const KeyRule* FindKey(std::string_view key) {
   for (const KeyRule& k : kKeys)
@@ -78,6 +100,33 @@ void HoldUsedValues(ControllerState& s) {
   s.T1 = RuleLag(s.T1);
   s.T2 = RuleLag(s.T2);
   s.tau = RuleNonNegative(s.tau);
+  s.Tz = RuleLag(s.Tz);
+  s.R = RuleRangeability(s.R);
+}
+
+// A kind or valve word the program does not know: the message, before any
+// pair is applied (a file from a newer version must not half load onto
+// another process).
+std::string UnknownWord(std::string_view text) {
+  TextTokens tokens(text);
+  for (;;) {
+    const std::optional<std::string_view> key = tokens.Next();
+    if (!key) return {};
+    const std::optional<std::string_view> value = tokens.Next();
+    if (!value) return {};
+    if (*key == "kind" && !ParseProcessKind(*value))
+      return std::string("kind '")
+          .append(CutForMessage(*value))
+          .append("' is not a process kind this program knows (")
+          .append(ProcessKindWords())
+          .append(")");
+    if (*key == "valve" && !ParseValveKind(*value))
+      return std::string("valve '")
+          .append(CutForMessage(*value))
+          .append("' is not a valve characteristic this program knows (")
+          .append(ValveKindWords())
+          .append(")");
+  }
 }
 
 ParameterLoadResult NotANumber(const KeyRule& k, std::string_view text, ExpectedNumber expected,
@@ -94,6 +143,14 @@ ParameterLoadResult NotANumber(const KeyRule& k, std::string_view text, Expected
 // Applies one pair of a known key; a result with a message on a failed conversion.
 std::optional<ParameterLoadResult> ApplyPair(ControllerState& s, const KeyRule& k, std::string_view text,
                                              char sep) {
+  if (k.rule == Rule::Kind) {
+    s.kind = ParseProcessKind(text).value_or(s.kind);  // checked before the first pair
+    return std::nullopt;
+  }
+  if (k.rule == Rule::Valve) {
+    s.valve = ParseValveKind(text).value_or(s.valve);
+    return std::nullopt;
+  }
   if (k.rule == Rule::Flag) {
     const Parsed<int32_t> v = ParseInteger(text);
     if (!v) return NotANumber(k, text, ExpectedNumber::Integer, v.message);
@@ -122,6 +179,8 @@ std::optional<ParameterLoadResult> ApplyPair(ControllerState& s, const KeyRule& 
       s.*k.real = value;
       break;
     case Rule::Flag:
+    case Rule::Kind:
+    case Rule::Valve:
       break;
   }
   return std::nullopt;
@@ -175,6 +234,7 @@ std::string SaveParameterFile(const ControllerState& s, const std::string& path,
                               const std::string& process_file) {
   std::string text;
   for (const KeyRule& k : kKeys) {
+    if (IsKindKey(k.key) && DefaultKind(s)) continue;
     text += k.key;
     text += ' ';
     switch (k.rule) {
@@ -183,6 +243,12 @@ std::string SaveParameterFile(const ControllerState& s, const std::string& path,
         break;
       case Rule::RefPer:
         text += FormatReal(s.ref_per, decimal_sep);  // an integer: no separator, no exponent
+        break;
+      case Rule::Kind:
+        text += ProcessKindName(s.kind);
+        break;
+      case Rule::Valve:
+        text += ValveKindName(s.valve);
         break;
       default:
         text += FormatReal(s.*k.real, decimal_sep);
@@ -224,7 +290,14 @@ ParameterLoadResult ApplyParameterText(ControllerState& s, std::string_view text
     mixed.message = sep.message;
     return mixed;
   }
+  if (std::string unknown = UnknownWord(text); !unknown.empty()) {
+    ParameterLoadResult refused;
+    refused.status = ParameterLoadStatus::UnknownWord;
+    refused.message = std::move(unknown);
+    return refused;
+  }
   ParameterLoadResult result;
+  bool process_key = false, kind_key = false, valve_key = false;
   TextTokens tokens(text);
   for (;;) {
     const std::optional<std::string_view> key = tokens.Next();
@@ -238,6 +311,9 @@ ParameterLoadResult ApplyParameterText(ControllerState& s, std::string_view text
     const KeyRule* k = FindKey(*key);
     if (!k) continue;
     ++result.known_keys;
+    process_key |= IsProcessKey(k->key);
+    kind_key |= k->rule == Rule::Kind;
+    valve_key |= k->rule == Rule::Valve;
     if (auto failed = ApplyPair(s, *k, *value, *sep.value)) {
       failed->known_keys = result.known_keys;
       failed->process_file = std::move(result.process_file);
@@ -245,6 +321,10 @@ ParameterLoadResult ApplyParameterText(ControllerState& s, std::string_view text
       break;
     }
   }
+  // A set that names the process but not its kind was saved of two lags
+  // behind a linear valve (before the kinds, or of the default process).
+  if (process_key && !kind_key) s.kind = ProcessKind::Lags;
+  if (process_key && !valve_key) s.valve = ValveKind::Linear;
   // Also after a pair that failed: the values applied before it are in force,
   // so the model and the dead time must follow them as after a whole load.
   HoldUsedValues(s);

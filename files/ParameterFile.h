@@ -26,7 +26,9 @@
 
 namespace pidlab {
 
-// Writes the 21 lines ("K 2\n" ... "t_scale 3\n"), creating or truncating path.
+// Writes the 21 lines ("K 2\n" ... "t_scale 3\n"), creating or truncating path,
+// and for a process other than two lags behind a linear valve six more:
+// "kind integrating", kv, u0, Tz, "valve linear", R.
 // Reals with FormatReal, ref_per as a plain integer, the flags as 0 or 1.
 // Returns an empty text, or the message box text: kFileNotOpenedMessage when
 // the file cannot be created, kFileNotWrittenMessage when it was not written
@@ -51,6 +53,7 @@ enum class ParameterLoadStatus {
   NotANumber,       // a value failed to convert: pairs before it stay applied, none after, and
                     // the steps after the last pair run on them as after a whole load
   MixedSeparators,  // decimal points and commas both: refused unread, the state is unchanged
+  UnknownWord,      // a kind or valve word this program does not know: refused, the state is unchanged
 };
 
 enum class ExpectedNumber { Real, Integer };
@@ -83,9 +86,14 @@ struct ParameterLoadResult {
 //   h          max(0.001, v), then To = max(To, h) with the To held at that moment
 //   ref_per    the real value truncated toward zero
 //   Simulation, Manual, AutoRef   integer != 0; the flag only, see ApplyLoadedSwitches
-//   Td N To k2 kr Ty km T1 T2 tau sigma ref_low ref_high t_scale   stored as read,
-//              then, after the last pair, To, Td, N, Ty, T1, T2 and tau are held
-//              at the bounds of their rules, the values the loop actually uses
+//   Td N To k2 kr Ty km T1 T2 tau sigma ref_low ref_high t_scale kv u0 Tz R
+//              stored as read, then, after the last pair, To, Td, N, Ty, T1, T2,
+//              tau, Tz and R are held at the bounds of their rules, the values
+//              the loop actually uses
+//   kind, valve  a word (ProcessKind.h); a word the program does not know
+//              refuses the file before any pair is applied (UnknownWord).
+//              A file with any of km, T1, T2, tau but no kind (or no valve)
+//              key was saved of two lags (a linear valve) and loads as such.
 //   process_file  the path, %XX decoded, into the result (see SaveParameterFile)
 // A key is applied every time it occurs; keys are case-sensitive and an unknown
 // key is skipped with its value; a last key without a value is ignored. Tokens

@@ -52,10 +52,35 @@ int HexValue(char c) {
   return -1;
 }
 
+// One of the kind's settings into k; false for a name or value it cannot take
+// (a kind word from a newer version counts as a setting it does not know).
+bool ParseKindSetting(KindSettings& k, std::string_view name, std::string_view value) {
+  if (name == "kind") {
+    const auto kind = ParseProcessKind(value);
+    if (kind) k.kind = *kind;
+    return kind.has_value();
+  }
+  if (name == "valve") {
+    const auto valve = ParseValveKind(value);
+    if (valve) k.valve = *valve;
+    return valve.has_value();
+  }
+  double* target = name == "kv"   ? &k.kv
+                   : name == "u0" ? &k.u0
+                   : name == "Tz" ? &k.Tz
+                   : name == "R"  ? &k.R
+                                  : nullptr;
+  if (!target) return false;
+  const Parsed<double> v = ParseReal(value, '.');
+  if (!v || !std::isfinite(*v.value)) return false;
+  *target = *v.value;
+  return true;
+}
+
 }  // namespace
 
 ProcessSettings ProcessSettingsOf(const ControllerState& s) {
-  return {s.km, s.T1, s.T2, s.tau, s.sigma};
+  return {s.km, s.T1, s.T2, s.tau, s.sigma, CurrentKindSettings(s)};
 }
 
 void ApplyProcessSettings(ControllerState& s, const ProcessSettings& p) {
@@ -64,7 +89,7 @@ void ApplyProcessSettings(ControllerState& s, const ProcessSettings& p) {
   SetT2(s, p.T2);
   SetTau(s, p.tau);
   SetSigma(s, p.sigma);
-  Discretise(s);
+  ApplyKindSettings(s, p.kind);  // discretises the whole process
 }
 
 double& ProcessSettingOf(ProcessSettings& p, size_t index) {
@@ -82,12 +107,31 @@ double& ProcessSettingOf(ProcessSettings& p, size_t index) {
   }
 }
 
+bool IsProcessSettingName(std::string_view name) {
+  for (const char* n : kProcessSettingNames)
+    if (name == n) return true;
+  for (const char* n : kProcessKindSettingNames)
+    if (name == n) return true;
+  return false;
+}
+
+std::string KindSettingsText(const KindSettings& k, char decimal_sep) {
+  if (k.kind == ProcessKind::Lags && k.valve == ValveKind::Linear) return {};
+  std::string out = std::string("kind=") + ProcessKindName(k.kind) + "\n";
+  out += "kv=" + FormatReal(k.kv, decimal_sep) + "\n";
+  out += "u0=" + FormatReal(k.u0, decimal_sep) + "\n";
+  out += "Tz=" + FormatReal(k.Tz, decimal_sep) + "\n";
+  out += std::string("valve=") + ValveKindName(k.valve) + "\n";
+  out += "R=" + FormatReal(k.R, decimal_sep) + "\n";
+  return out;
+}
+
 std::string ProcessSettingsText(const ProcessSettings& p) {
   ProcessSettings q = p;
   std::string out;
   for (size_t i = 0; i < kProcessSettingNames.size(); ++i)
     out += std::string(kProcessSettingNames[i]) + "=" + FormatReal(ProcessSettingOf(q, i), '.') + "\n";
-  return out;
+  return out + KindSettingsText(p.kind, '.');
 }
 
 std::string FormatProcessFile(const ProcessSettings& p) {
@@ -145,6 +189,8 @@ Parsed<ProcessSettings> ParseProcessFile(std::string_view text) {
       ProcessSettingOf(p, i) = *v.value;
       seen[i] = known = true;
     }
+    if (!known && eq != std::string_view::npos)
+      known = ParseKindSetting(p.kind, line.substr(0, eq), line.substr(eq + 1));
     if (!known) return {std::nullopt, "the process file holds a setting this program does not know"};
   }
   for (size_t i = 0; i < seen.size(); ++i)

@@ -17,11 +17,13 @@
 
 #include "engine/ControllerState.h"
 #include "engine/NumberText.h"
+#include "engine/SettingRules.h"
 
 namespace pidlab {
 
 struct ProcessSettings {
   double km = 0, T1 = 0, T2 = 0, tau = 0, sigma = 0;
+  KindSettings kind = {};  // the default: two lags behind a linear valve
 };
 
 // The settings the state's process runs on, and the same into a state
@@ -32,6 +34,13 @@ void ApplyProcessSettings(ControllerState& s, const ProcessSettings& p);
 // The names in the order the file and --reveal hold them.
 inline constexpr std::array<const char*, 5> kProcessSettingNames{"km", "T1", "T2", "tau", "sigma"};
 double& ProcessSettingOf(ProcessSettings& p, size_t index);
+// The kind's settings, after the five above, held only for a process other
+// than two lags behind a linear valve (a file without them is of that one).
+inline constexpr std::array<const char*, 6> kProcessKindSettingNames{"kind", "kv", "u0", "Tz", "valve", "R"};
+// Whether name is one of the process's settings (either list).
+bool IsProcessSettingName(std::string_view name);
+// name=value lines of the kind's settings, none for the default.
+std::string KindSettingsText(const KindSettings& k, char decimal_sep);
 
 inline constexpr const char* kProcessFileHeading = "pidlab process 1";
 

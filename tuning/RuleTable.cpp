@@ -55,4 +55,8 @@ RuleSet ClassicRules(double k0, double L, double T) {
   return set;
 }
 
+bool AssumesSelfRegulating(const std::string& rule) {
+  return rule == "CHR set-point" || rule == "Cohen-Coon" || rule == "AMIGO" || rule == "lambda PI";
+}
+
 }  // namespace pidlab

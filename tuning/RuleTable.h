@@ -31,4 +31,10 @@ inline constexpr const char* kWindowRuleName = "window rule";
 // result is not finite.
 RuleSet ClassicRules(double k0, double L, double T);
 
+// Whether the rule's settings rest on the lag T of a self-regulating process
+// (CHR set-point, Cohen-Coon, AMIGO, lambda PI): for an integrating process,
+// whose T is only the approximation's 20 L, they mean nothing. Ziegler-Nichols,
+// CHR load and SIMC PI read only the slope k0/T and L, and hold for it.
+bool AssumesSelfRegulating(const std::string& rule);
+
 }  // namespace pidlab

@@ -45,6 +45,16 @@ std::vector<std::string> StepRecordWarnings(std::span<const StepTestSample> reco
     w.push_back("the step test ends before y settles: over its last fifth y still moved " +
                 PercentText(100 * moved, sep) + " % of its change, so k0, T and the table are uncertain");
   }
+  // An inverse response: y first goes the other way, further than its noise.
+  double against = 0;
+  for (const StepTestSample& e : record) against = std::max(against, -(e.y - y0) * (change > 0 ? 1 : -1));
+  const double noise_volts = NoiseDeviation(record);
+  if (against > kInversePart * std::abs(change) && against > 4 * noise_volts) {
+    w.push_back(
+        "y first moved against its change, by " + PercentText(100 * against / std::abs(change), sep) +
+        " % of it (an inverse response): a first-order model with dead time does not describe it, and "
+        "the rules read a dead time where the process goes the wrong way");
+  }
   const double noise = NoiseDeviation(record.subspan(n - 2 * tenth)) / std::abs(change);
   if (noise > kNoisyPart) {
     w.push_back(
@@ -52,6 +62,18 @@ std::vector<std::string> StepRecordWarnings(std::span<const StepTestSample> reco
         " % of the step's change (standard deviation): L and T of the two-level method are uncertain");
   }
   return w;
+}
+
+std::string LeaveOutSelfRegulatingRules(std::vector<RuleProposal>& rules) {
+  std::string names;
+  std::erase_if(rules, [&](const RuleProposal& r) {
+    if (!AssumesSelfRegulating(r.name)) return false;
+    names += (names.empty() ? "" : ", ") + r.name;
+    return true;
+  });
+  if (names.empty()) return {};
+  return "the model is integrating: " + names +
+         " assume a self-regulating process (their settings rest on its lag T) and are not proposed";
 }
 
 std::vector<std::string> SamplingWarnings(const PredictionSetup& setup, double L, double T, char sep) {

@@ -10,6 +10,7 @@
 
 #include "engine/ControllerState.h"
 #include "tuning/PredictedResponse.h"
+#include "tuning/RuleTable.h"
 
 namespace pidlab {
 
@@ -20,10 +21,19 @@ inline constexpr double kUnsettledPart = 0.02;
 inline constexpr double kNoisyPart = 0.03;
 // h above this part of the process dead time or of T: beyond the rules' range.
 inline constexpr double kCoarsePart = 0.5;
+// y went against its change by more than this part of it (and beyond its
+// noise): an inverse response.
+inline constexpr double kInversePart = 0.02;
 
 // The step-test record from its step on (entries of StepStart on): whether y
-// settled, how large the noise is against the change of y.
+// settled, whether it first went the other way, how large the noise is
+// against the change of y.
 std::vector<std::string> StepRecordWarnings(std::span<const StepTestSample> record, char decimal_sep);
+
+// For an integrating model: takes out of rules those that assume a
+// self-regulating process (AssumesSelfRegulating) and returns the warning
+// naming them; empty when none was taken out.
+std::string LeaveOutSelfRegulatingRules(std::vector<RuleProposal>& rules);
 
 // h against the model's process dead time (L less the tick and c_h h) and T.
 std::vector<std::string> SamplingWarnings(const PredictionSetup& setup, double L, double T, char decimal_sep);

@@ -177,6 +177,10 @@ RuleModel IdentifyDialog::ModelForRules() const {
   return RuleModelOf(result_->model, result_->h, c_h_);
 }
 
+bool IdentifyDialog::ModelIsIntegrating() const {
+  return result_ && result_->model.kind == ModelKind::Integrating;
+}
+
 QString IdentifyDialog::ModelSource() const {
   if (!result_) return {};
   return QString("identified %1 from %2").arg(ModelKindName(result_->model.kind), source_);

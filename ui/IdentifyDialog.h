@@ -45,6 +45,8 @@ class IdentifyDialog : public QDialog {
   const std::optional<pidlab::Identification>& Result() const { return result_; }
   // The model for the rules and where it came from, as "Use this model" hands it on.
   pidlab::RuleModel ModelForRules() const;
+  // The model in the dialog is an integrator.
+  bool ModelIsIntegrating() const;
   QString ModelSource() const;
 
   bool SavePlotPng(const QString& name) const;

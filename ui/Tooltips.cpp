@@ -86,6 +86,24 @@ constexpr Tooltip kTooltips[] = {
     {"T1Edit", "T1: first time constant of the simulated process, s, at least 0.001."},
     {"T2Button", "Apply the second time constant T2 (Enter in the field does the same)."},
     {"T2Edit", "T2: second time constant of the simulated process, s, at least 0.001."},
+    {"ProcessKindButton",
+     "kind: opens \"Process kind\", the kind of simulated process (two lags, integrating, inverse "
+     "response), its settings and the valve in "
+     "front of it."},
+    {"KindBox",
+     "kind: lags km e^(-tau s)/((1+T1 s)(1+T2 s)); integrating kv e^(-tau s)/(s (1+T2 s)), a tank level "
+     "driven by the inflow less the outflow u0, held within ±1000 V; inverse-response "
+     "km (1-Tz s) e^(-tau s)/((1+T1 s)(1+T2 s))."},
+    {"kvEdit", "kv: gain of the integrating process, V/(V s): the level's rate per volt of inflow."},
+    {"u0Edit", "u0: the tank's outflow, V: the inflow (the valve's output) at which the level holds still."},
+    {"TzEdit",
+     "Tz: time constant of the inverse response's zero, s, at least 0.001: the larger, the deeper "
+     "the response first goes the wrong way."},
+    {"ValveBox",
+     "valve: maps u over 0..5 V to the process input: linear (u itself), quick-opening 5 sqrt(u/5), "
+     "equal-percentage 5 (R^(u/5) - 1)/(R - 1)."},
+    {"REdit", "R: rangeability of the equal-percentage valve, 1.01 to 1e6 (typically 20 to 50)."},
+    {"KindApplyButton", "Apply the kind, its settings and the valve to the simulated process."},
     // P, I and D bars
     {"PIDbarButton",
      "Click: show or hide the P, I and D bars (how u divides between the three parts). Right-click: "

@@ -42,6 +42,7 @@ class IdentifyDialog;
 class QDialog;
 class QTextBrowser;
 class RelayDialog;
+class ProcessKindDialog;
 class RulesDialog;
 class StepTestDialog;
 class FramePacer;
@@ -207,6 +208,11 @@ class TForm1 : public QWidget {
   // The loaded process file's full name; empty while none is loaded.
   QString LoadedProcessFile() const { return loaded_process_ ? loaded_process_->path : QString(); }
 
+  // --- 15. Process kind (Unit1ProcessKind.cpp) ---
+  // "kind" in the process group opens the non-modal "Process kind" dialog.
+  QPushButton* ProcessKindButton = nullptr;
+  ProcessKindDialog* ProcessKindDlg = nullptr;
+
  public slots:
   // Runs one tick now, on this thread, and shows it at once: the seam through
   // which tests drive the loop tick by tick.
@@ -299,6 +305,8 @@ class TForm1 : public QWidget {
 
   // --- Relay experiment (Unit1Relay.cpp) ---
   void RelayExperimentClick();
+  void ProcessKindClick();
+  void ProcessKindApply();
   void RelayStartClick();
   void RelayStopClick();
   // The experiment's cycles and, once it has ended, its result into the dialog.
@@ -435,6 +443,7 @@ class TForm1 : public QWidget {
   struct ModelInUse {
     double k0 = 0, L = 0, T = 0;
     QString source;
+    bool integrating = false;  // the rules that need a self-regulating process are left out
   };
   std::optional<ModelInUse> identified_;
   bool HoldsIdentifiedModel(const pidlab::ControllerState& s) const;

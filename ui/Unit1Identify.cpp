@@ -81,7 +81,7 @@ void TForm1::UseIdentifiedModel(double k0, double L, double T, const QString& so
     state_->L = L;
     state_->T = T;
   }
-  identified_ = ModelInUse{k0, L, T, source};
+  identified_ = ModelInUse{k0, L, T, source, IdentifyDlg && IdentifyDlg->ModelIsIntegrating()};
   FollowModelAfterHandler();
 }
 

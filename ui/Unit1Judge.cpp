@@ -167,6 +167,8 @@ void TForm1::FillRules(const ControllerState& s) {
   const std::optional<RuleProposal> own = WindowRule(*this, s, sep);
   if (own) rules.push_back(*own);
   rules.insert(rules.end(), classic.rules.begin(), classic.rules.end());
+  const std::string left_out =
+      identified && identified_->integrating ? LeaveOutSelfRegulatingRules(rules) : "";
   const PredictionSetup setup{s.h, s.N, s.c_h};
   const PredictionModel model =
       from_record ? StepTestPredictionModel(s, s.c_h) : BoxPredictionModel(s.k0, s.L, s.T, setup);
@@ -177,6 +179,7 @@ void TForm1::FillRules(const ControllerState& s) {
       identified ? SamplingWarnings(setup, s.L, s.T, sep) : StepModelWarnings(s, rows, sep);
   if (identified)
     for (std::string& w : FragileRowWarnings(rows, sep)) warnings.push_back(std::move(w));
+  if (!left_out.empty()) warnings.insert(warnings.begin(), left_out);
 
   auto num = [sep](double v) { return Qs(FigureText(v, sep)); };
   // k0 with the step-test box's digits, so that both name one model.

@@ -172,6 +172,10 @@ void TForm1::BuildLayout() {
   T2Button = Button(w, "T2Button", "T2", 304, 328, 25, 25);
   T2Edit = Edit(w, "T2Edit", "2", 336, 328, 33);
   tauEdit = Edit(w, "tauEdit", "0", 376, 328, 33);
+  // The kind of process and its valve: a dialog of their own, as the fixed
+  // layout has no room for their fields; the button fits between the
+  // reference bar's track and Simu.
+  ProcessKindButton = Button(w, "ProcessKindButton", "kind", 241, 266, 23, 17);
 
   // 5. P, I and D bars, hidden at start
   PBar = Box(w, "PBar", 424, 40, 41, 81, Rgb(0, 128, 0));

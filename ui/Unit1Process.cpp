@@ -6,6 +6,8 @@
 #include <QMenu>
 #include <QSignalBlocker>
 
+#include "engine/SettingRules.h"
+#include "ui/ProcessKindDialog.h"
 #include "ui/Tooltips.h"
 #include "ui/Unit1.h"
 
@@ -110,7 +112,15 @@ void TForm1::ShowProcessGroup() {
     field->setToolTip(hidden ? Qs(HiddenProcessTooltip()) : OwnTooltip(field));
   }
   for (QWidget* control : std::initializer_list<QWidget*>{kmButton, T1Button, T2Button, tauButton,
-                                                          SigmaButton, SetProcParButton, SimuBox})
+                                                          SigmaButton, SetProcParButton, SimuBox,
+                                                          ProcessKindButton})
     control->setEnabled(!hidden);
+  // The kind is part of the answer too: its dialog shows the open process or nothing.
+  if (ProcessKindDlg) {
+    if (hidden)
+      ProcessKindDlg->hide();
+    else
+      ProcessKindDlg->Show(CurrentKindSettings(s));
+  }
   UnloadProcessAction->setEnabled(hidden);
 }

@@ -30,6 +30,7 @@ void TForm1::WireControls() {
   click(T1Button, &TForm1::T1ButtonClick);
   click(T2Button, &TForm1::T2ButtonClick);
   click(tauButton, &TForm1::tauButtonClick);
+  click(ProcessKindButton, &TForm1::ProcessKindClick);
   click(SigmaButton, &TForm1::SigmaButtonClick);
   click(quantButton, &TForm1::quantButtonClick);
   click(N_pwm_Button, &TForm1::N_pwm_ButtonClick);

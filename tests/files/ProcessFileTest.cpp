@@ -34,6 +34,21 @@ TEST(ProcessFile, SettingsComeBackExactlyAndNeverShow) {
   }
 }
 
+TEST(ProcessFile, TheKindComesBackAndTheDefaultProcessWritesNoKind) {
+  ProcessSettings p{1.5, 2, 0.5, 0.3, 0.01};
+  EXPECT_EQ(ProcessSettingsText(p), "km=1.5\nT1=2\nT2=0.5\ntau=0.3\nsigma=0.01\n");
+  p.kind = {ProcessKind::Integrating, 0.25, 1.75, 3, ValveKind::QuickOpening, 40};
+  const Parsed<ProcessSettings> back = ParseProcessFile(FormatProcessFile(p));
+  ASSERT_TRUE(back) << back.message;
+  EXPECT_EQ(back.value->kind, p.kind);
+  EXPECT_EQ(back.value->km, 1.5);
+  // Every kind goes through the file.
+  for (const ProcessKind k : kProcessKinds) {
+    p.kind.kind = k;
+    EXPECT_TRUE(ParseProcessFile(FormatProcessFile(p)));
+  }
+}
+
 TEST(ProcessFile, DamagedOrForeignFilesAreRefusedWithoutTheirContent) {
   const std::string good = FormatProcessFile({1.234567, 3.456789, 0.789123, 0.612345, 0.0123457});
   std::vector<std::string> bad;

@@ -65,6 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else if (r.status == ParameterLoadStatus::MixedSeparators) {
     FUZZ_CHECK(r.message.rfind("line ", 0) == 0);
     SetSimulation(*s, true, CurrentProcessEntries(*s));
+  } else if (r.status == ParameterLoadStatus::UnknownWord) {
+    FUZZ_CHECK(r.message.rfind("kind '", 0) == 0 || r.message.rfind("valve '", 0) == 0);
+    SetSimulation(*s, true, CurrentProcessEntries(*s));
   } else {
     FUZZ_CHECK(r.status == ParameterLoadStatus::NotANumber);
     FUZZ_CHECK(!r.key.empty() && r.message.find("'" + r.text + "'") == 0);

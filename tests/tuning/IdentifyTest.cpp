@@ -285,6 +285,44 @@ TEST(Identify, IntegratingProcess) {
   EXPECT_TRUE(unsettled);
 }
 
+// The simulator's own tank (integrating kind, a lag T2 behind the integrator,
+// an outflow u0): the automatic choice takes the integrator, its gain is kv,
+// the u at which y holds still is u0, and the dead time takes the short lag
+// in (tau + T2 within a sample).
+TEST(Identify, TheSimulatedTankIsIdentifiedAsIntegrating) {
+  struct Tank {
+    double kv, T2, tau, u0, sigma;
+  } const tanks[] = {{0.2, 0.2, 0.5, 1, 0.01}, {0.05, 0.1, 1.3, 2.5, 0.005}};
+  for (const Tank& k : tanks) {
+    auto s = std::make_unique<ControllerState>();
+    NoBoard board;
+    StartEngine(*s, board, 3);
+    SetSimulation(*s, true, {1, 1, k.T2, k.tau});
+    ApplyKindSettings(*s, {ProcessKind::Integrating, k.kv, k.u0, 1, ValveKind::Linear, 50});
+    SetSigma(*s, k.sigma);
+    SetManual(*s, true);
+    SetUMan(*s, k.u0);
+    IdentifyRecord r;
+    for (int n = 0; n < 900; ++n) {
+      if (n == 300) SetUMan(*s, k.u0 + 0.5);
+      SampleTick(*s, board);
+      if (n < 200) continue;
+      r.t.push_back(s->t - s->h);
+      r.y.push_back(s->y_f);
+      r.u.push_back(s->u);
+    }
+    const Identification id = Identify(r, {});
+    ASSERT_EQ(id.refusal, "");
+    std::printf("  tank: k_v %.4g -> %.4g, u0 %.4g -> %.4g, tau + T2 %.4g -> %.4g, fit %.2f%%\n", k.kv,
+                id.model.k.value, k.u0, id.model.offset.value, k.tau + k.T2, id.model.tau.value,
+                id.model.fit_pct);
+    EXPECT_EQ(id.model.kind, ModelKind::Integrating) << id.choice;
+    EXPECT_LT(Rel(id.model.k.value, k.kv), 0.03);
+    EXPECT_LT(std::fabs(id.model.offset.value - k.u0), 0.02);
+    EXPECT_LT(std::fabs(id.model.tau.value - (k.tau + k.T2)), 0.1);
+  }
+}
+
 // Each warning fires on a record made for it; a clean record has none.
 TEST(Identify, WarningsFireOnTheirRecords) {
   struct Case {

@@ -8,6 +8,8 @@
 #include <random>
 #include <vector>
 
+#include "engine/ProcessModel.h"
+#include "engine/SettingRules.h"
 #include "tuning/TableWarnings.h"
 
 using namespace pidlab;
@@ -28,6 +30,18 @@ std::vector<StepTestSample> Record(double T, double tau, double h, int ticks, do
   return r;
 }
 
+// The step from u = 1 to 2 V through the simulator's own inverse-response
+// process (km 1, T1 2 s, T2 1 s), zero Tz; entry 0 before the step.
+std::vector<StepTestSample> InverseRecord(double Tz, int ticks) {
+  auto s = std::make_unique<ControllerState>();
+  SetH(*s, 0.1);
+  ApplyKindSettings(*s, {ProcessKind::InverseResponse, 0.1, 2.5, Tz, ValveKind::Linear, 50});
+  for (int k = 0; k < 2000; ++k) SimulateStep(*s, 1);
+  std::vector<StepTestSample> r{{0, s->sim_y, 1}};
+  for (int k = 1; k <= ticks; ++k) r.push_back({k * 0.1, SimulateStep(*s, 2), 2});
+  return r;
+}
+
 TEST(TableWarnings, RecordWarningsFireOnlyOnTheirOwnFault) {
   struct Case {
     const char* what;
@@ -38,6 +52,8 @@ TEST(TableWarnings, RecordWarningsFireOnlyOnTheirOwnFault) {
       {"clean with a little noise", Record(2, 0.5, 0.1, 200, 0.005), nullptr},
       {"ends at two time constants", Record(2, 0.5, 0.1, 45, 0), "settles"},
       {"noise 5 % of the step", Record(2, 0.5, 0.1, 200, 0.05), "noise"},
+      {"inverse response", InverseRecord(1.5, 300), "against its change"},
+      {"a zero too fast to show", InverseRecord(0.001, 300), nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -49,6 +65,23 @@ TEST(TableWarnings, RecordWarningsFireOnlyOnTheirOwnFault) {
       EXPECT_NE(w[0].find(c.expected), std::string::npos) << w[0];
     }
   }
+}
+
+TEST(TableWarnings, AnIntegratingModelKeepsOnlyTheRulesThatReadItsSlope) {
+  RuleSet set = ClassicRules(2, 1, 20);  // k0 = k T for an integrator of gain 0.1, T = 20 L
+  ASSERT_TRUE(set.ok);
+  std::vector<RuleProposal> rules = set.rules;
+  const std::string w = LeaveOutSelfRegulatingRules(rules);
+  std::vector<std::string> kept;
+  for (const RuleProposal& r : rules) kept.push_back(r.name);
+  EXPECT_EQ(kept, (std::vector<std::string>{"Ziegler-Nichols", "CHR load", "SIMC PI"}));
+  EXPECT_EQ(w,
+            "the model is integrating: CHR set-point, Cohen-Coon, AMIGO, lambda PI assume a self-regulating "
+            "process (their settings rest on its lag T) and are not proposed");
+  // SIMC PI is then the integrating process's own rule: K = 1/(2 k L), Ti = 8 L.
+  EXPECT_DOUBLE_EQ(rules[2].K, 1 / (2 * 0.1 * 1));
+  EXPECT_DOUBLE_EQ(rules[2].Ti, 8);
+  EXPECT_EQ(LeaveOutSelfRegulatingRules(rules), "");
 }
 
 TEST(TableWarnings, SamplingAgainstTheProcessDeadTimeAndTheLag) {
