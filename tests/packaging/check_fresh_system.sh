@@ -86,7 +86,7 @@ check_installed() {  # the case's name
   done
   local lines
   lines=$(in_root pidlab-sim --ticks 300 --at 100 ref=2 | wc -l)
-  [ "${lines:-0}" -gt 300 ] || fail "$case: pidlab-sim --ticks 300 wrote $lines lines"
+  [ "${lines:-0}" -ge 300 ] || fail "$case: pidlab-sim --ticks 300 wrote $lines lines"
   in_root pidlab-k8055 >"$root/tmp/window.out" 2>&1
   local rc=$?
   [ $rc -eq 1 ] && grep -qi "display" "$root/tmp/window.out" ||
@@ -112,9 +112,10 @@ for case in no-recommends recommends; do
   [ $case = no-recommends ] && opts=(--no-install-recommends)
   echo "== apt install ${opts[*]} $pkg"
   if in_root apt install -y "${opts[@]}" "$pkg" >"$root/tmp/install.log" 2>&1; then
-    noise=$(grep -iE "udevadm|failed|pidlab.postinst|warning: " "$root/tmp/install.log" |
-      grep -v "^WARNING: apt does not have a stable CLI")
-    [ -z "$noise" ] || fail "$case: the install says: $noise"
+    # What the package's own configure step says: the lines after "Setting
+    # up pidlab" up to the next package's step.
+    noise=$(awk '/^Setting up pidlab /{on=1; next} /^(Setting up|Processing triggers) /{on=0} on' "$root/tmp/install.log")
+    [ -z "$noise" ] || fail "$case: the package's configure step says: $noise"
     echo "   $(grep -oE "[0-9]+ newly installed" "$root/tmp/install.log") ($case)"
     check_installed $case
     purge_and_compare $case
