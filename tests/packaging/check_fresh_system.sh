@@ -3,8 +3,9 @@
 # a chroot, as a school's technician installs it: with and without
 # Recommends, on a system where udev is installed but not running. After
 # each install: the group pidlab, the limits file, a quiet postinst, the
-# programs start and find their libraries; after `apt purge pidlab` and
-# `apt autoremove` the system holds the packages it held before.
+# programs start and find their libraries; after `apt purge pidlab` (once
+# after `apt remove pidlab`) and `apt autoremove` the system holds the
+# packages it held before.
 # With --source SRC it then follows the README's first lines as root on that
 # system, where there is no sudo: apt-get install git make, a clone of SRC,
 # make deps.
@@ -93,8 +94,13 @@ check_installed() {  # the case's name
     fail "$case: pidlab-k8055 without a display: exit $rc, '$(cat "$root/tmp/window.out")'"
 }
 
-purge_and_compare() {  # the case's name
+purge_and_compare() {  # the case's name, then "remove" to remove before the purge
   local case=$1
+  if [ "${2:-}" = remove ]; then
+    in_root apt remove -y pidlab >"$root/tmp/remove.log" 2>&1 || fail "$case: apt remove pidlab: $(tail -3 "$root/tmp/remove.log")"
+    [ -e "$root/etc/security/limits.d/pidlab.conf" ] || fail "$case: apt remove takes the limits file"
+    ls "$root"/usr/bin/pidlab-* >/dev/null 2>&1 && fail "$case: programs stay after apt remove"
+  fi
   in_root apt purge -y pidlab >"$root/tmp/purge.log" 2>&1 || fail "$case: apt purge pidlab: $(tail -3 "$root/tmp/purge.log")"
   in_root apt autoremove -y >"$root/tmp/autoremove.log" 2>&1 || fail "$case: apt autoremove: $(tail -3 "$root/tmp/autoremove.log")"
   local state
@@ -118,7 +124,8 @@ for case in no-recommends recommends; do
     [ -z "$noise" ] || fail "$case: the package's configure step says: $noise"
     echo "   $(grep -oE "[0-9]+ newly installed" "$root/tmp/install.log") ($case)"
     check_installed $case
-    purge_and_compare $case
+    # Without Recommends the package is removed first and purged after.
+    purge_and_compare $case "$([ $case = no-recommends ] && echo remove)"
   else
     fail "$case: apt install: $(tail -5 "$root/tmp/install.log")"
   fi
