@@ -4,6 +4,7 @@
 #               (the threads' tests once more under ThreadSanitizer)
 #   make bench  builds optimised and runs the benchmarks
 #   make deb    builds the Debian package build/deb/pidlab_<version>_amd64.deb and runs lintian on it
+#   make deb-check  installs that package on a fresh minimal Debian 12 in a chroot (root, network)
 #   make install  installs the release build under PREFIX (/usr/local)
 #   make screenshots  retakes the user guide's pictures of the window (docs/images)
 #   make fuzz   installs clang if missing, runs every fuzz target for FUZZ_SECONDS (600) each
@@ -25,11 +26,13 @@ FUZZ_SECONDS ?= 600
 # Only make deb and make screenshots need these.
 DEB_DEPS := dpkg-dev file lintian
 DEB_DIR := build/deb
+# Only make deb-check needs this.
+DEB_CHECK_DEPS := debootstrap
 SCREENSHOT_DEPS := xvfb xauth xdotool imagemagick optipng fonts-liberation
 PREFIX ?= /usr/local
 AS_ROOT := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 
-.PHONY: all deps run programs release-config test tsan-build bench fuzz release test-build clean install-udev deb install screenshots
+.PHONY: all deps run programs release-config test tsan-build bench fuzz release test-build clean install-udev deb deb-check install screenshots
 
 all: release
 
@@ -93,6 +96,14 @@ deb: deps
 	lintian --fail-on error $(DEB_DIR)/pidlab_*.deb
 	bash tests/packaging/check_deb.sh $(DEB_DIR)/pidlab_*.deb
 	@echo "Install it as root (or with sudo): apt install ./$$(ls $(DEB_DIR)/pidlab_*.deb)"
+
+# A fresh minimal Debian 12 (debootstrap, kept in build/deb-check) in a
+# chroot: the package with and without Recommends, then purged; then the
+# README's first lines as root there, without sudo, on a clone of this tree's
+# commits (it downloads the build's dependencies into the chroot).
+deb-check: deb
+	@scripts/install-deps.sh $(DEB_CHECK_DEPS)
+	$(AS_ROOT) bash tests/packaging/check_fresh_system.sh $(DEB_DIR)/pidlab_*.deb --source .
 
 install: release
 	$$([ -w "$(PREFIX)" ] || echo $(AS_ROOT)) cmake --install $(RELEASE_DIR) --prefix $(PREFIX)

@@ -123,8 +123,14 @@ TEST_P(BoardFaultTest, TheLoopHoldsWhileTheBoardIsAwayAndGivesNoBumpWhenItIsBack
   const auto ticks = [&](int n) {
     for (int i = 0; i < n; ++i) SampleTick(s, *driver);
   };
-  ticks(20);
-  ASSERT_GT(s.I_state, 0);
+  // On a slow machine the open's reading can go stale before the first tick,
+  // and back-to-back ticks would all hold: tick until one runs on a fresh
+  // reading.
+  ASSERT_TRUE(Eventually([&] {
+    ticks(1);
+    return s.I_state > 0;
+  }));
+  ticks(19);
   ASSERT_TRUE(Eventually([&] { return board->OutputCount() > 0; }));
 
   board->Unplug();
