@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <numbers>
 
 #include "engine/HoldReturn.h"
@@ -27,9 +28,14 @@ constexpr double kWaitPeriods = 4;
 // step-tested first (the model then sets the wait).
 constexpr double kWaitWithoutModel = 300;
 
-bool Close(double a, double b) {
-  return std::fabs(a - b) <= kConvergedTolerance * std::max(std::fabs(a), std::fabs(b));
+bool Close(double a, double b, double slack = 0) {
+  return std::fabs(a - b) <= kConvergedTolerance * std::max(std::fabs(a), std::fabs(b)) + slack;
 }
+
+// u's third harmonic must be at least this part of its fundamental for the
+// ratio at 3 w to be measured: a square wave with equal halves has a third,
+// one high a third or two thirds of the cycle none.
+constexpr double kLeastThirdHarmonic = 0.15;
 
 void OpenCycle(RelayState& r, double t, double y) {
   r.have_up = true;
@@ -39,7 +45,47 @@ void OpenCycle(RelayState& r, double t, double y) {
   r.n_ticks = 0;
 }
 
-void CloseCycle(RelayState& r, double t) {
+// The k-th harmonic of a cycle's n samples, as the sum x_i e^(-j 2 pi k i/n).
+std::complex<double> Harmonic(const std::array<float, kRelayCycleSamples>& x, int32_t n, int k) {
+  const double w = 2 * std::numbers::pi * k / n;
+  double re = 0, im = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    re += x[static_cast<size_t>(i)] * std::cos(w * i);
+    im -= x[static_cast<size_t>(i)] * std::sin(w * i);
+  }
+  return {re, im};
+}
+
+// The fundamentals (and third harmonics) over exactly one period: the means
+// drop out, and for a periodic cycle their ratio is the sampled loop's
+// process response, whatever the harmonics.
+void MeasurePoints(const RelayState& r, RelayCycle& c) {
+  c.has_point = c.has_point3 = false;
+  c.point_re = c.point_im = c.point3_re = c.point3_im = c.fundamental = 0;
+  if (r.n_ticks > kRelayCycleSamples || r.n_ticks < 2) return;
+  const std::complex<double> y1 = Harmonic(r.cycle_y, r.n_ticks, 1);
+  const std::complex<double> u1 = Harmonic(r.cycle_u, r.n_ticks, 1);
+  if (!(std::abs(u1) > 0)) return;
+  const std::complex<double> g1 = y1 / u1;
+  c.has_point = std::isfinite(g1.real()) && std::isfinite(g1.imag());
+  if (!c.has_point) return;
+  c.point_re = g1.real();
+  c.point_im = g1.imag();
+  c.fundamental = 2 * std::abs(y1) / r.n_ticks;
+  // Six samples a third-harmonic period at least, so that it is not aliased.
+  if (r.n_ticks < 18) return;
+  const std::complex<double> y3 = Harmonic(r.cycle_y, r.n_ticks, 3);
+  const std::complex<double> u3 = Harmonic(r.cycle_u, r.n_ticks, 3);
+  if (!(std::abs(u3) >= kLeastThirdHarmonic * std::abs(u1))) return;
+  const std::complex<double> g3 = y3 / u3;
+  c.has_point3 = std::isfinite(g3.real()) && std::isfinite(g3.imag());
+  if (c.has_point3) {
+    c.point3_re = g3.real();
+    c.point3_im = g3.imag();
+  }
+}
+
+void CloseCycle(RelayState& r, double t, double h) {
   if (r.n_cycles >= kRelayCycleCapacity || r.n_ticks == 0) return;
   RelayCycle& c = r.cycles[static_cast<size_t>(r.n_cycles)];
   c.t_end = t;
@@ -48,30 +94,15 @@ void CloseCycle(RelayState& r, double t) {
   c.mean_y = r.sum_y / r.n_ticks;
   c.mean_u = r.sum_u / r.n_ticks;
   c.converged = false;
-  // The fundamentals over exactly one period: the means drop out, and for a
-  // periodic cycle their ratio is the sampled loop's process response.
-  c.has_point = r.n_ticks <= kRelayCycleSamples;
-  c.point_re = c.point_im = 0;
-  if (c.has_point) {
-    const double w = 2 * std::numbers::pi / r.n_ticks;
-    double yr = 0, yi = 0, ur = 0, ui = 0;
-    for (int32_t i = 0; i < r.n_ticks; ++i) {
-      const double cs = std::cos(w * i), sn = -std::sin(w * i);
-      yr += r.cycle_y[static_cast<size_t>(i)] * cs;
-      yi += r.cycle_y[static_cast<size_t>(i)] * sn;
-      ur += r.cycle_u[static_cast<size_t>(i)] * cs;
-      ui += r.cycle_u[static_cast<size_t>(i)] * sn;
-    }
-    const double den = ur * ur + ui * ui;
-    c.has_point = den > 0;
-    if (c.has_point) {
-      c.point_re = Finite((yr * ur + yi * ui) / den, 0);
-      c.point_im = Finite((yi * ur - yr * ui) / den, 0);
-    }
-  }
+  MeasurePoints(r, c);
   if (r.n_cycles > 0) {
     const RelayCycle& before = r.cycles[static_cast<size_t>(r.n_cycles - 1)];
-    c.converged = Close(c.period, before.period) && Close(c.amplitude, before.amplitude);
+    // A period is a whole number of ticks, so one tick is no disagreement;
+    // the fundamental's amplitude, unlike the peak-to-peak, averages the
+    // noise out over the cycle.
+    const bool both = c.has_point && before.has_point;
+    c.converged = Close(c.period, before.period, h) &&
+                  (both ? Close(c.fundamental, before.fundamental) : Close(c.amplitude, before.amplitude));
   }
   if (c.converged && r.first_converged < 0) r.first_converged = r.n_cycles;
   ++r.n_cycles;
@@ -157,7 +188,7 @@ void RelayStep(ControllerState& s, double e) {
   if (!r.high && e > r.set.eps) {
     r.high = true;
     switched = true;
-    if (r.have_up) CloseCycle(r, s.t);
+    if (r.have_up) CloseCycle(r, s.t, RuleH(s.h));
     OpenCycle(r, s.t, s.y_f);
   } else if (r.high && e < -r.set.eps) {
     r.high = false;

@@ -34,12 +34,20 @@ struct RelayCycle {
   double amplitude = 0;    // peak-to-peak of y_f, V
   double mean_y = 0;       // mean of y_f over the cycle, V
   double mean_u = 0;       // mean of u over the cycle, V
-  bool converged = false;  // period and amplitude within 2 % of the cycle before
+  // Period and amplitude of y_f's fundamental within 2 % of the cycle before,
+  // the period give or take one tick.
+  bool converged = false;
   // The process's frequency response at w = 2 pi/period as the cycle measures
   // it: the ratio of the fundamentals of y_f and u over the cycle's ticks.
   // Not measured (false) when the cycle outlasts kRelayCycleSamples ticks.
   bool has_point = false;
   double point_re = 0, point_im = 0;
+  double fundamental = 0;  // amplitude of y_f's fundamental, V (0 without a point)
+  // The same at 3 w from the third harmonics, which the relay's square wave
+  // carries at a third of the fundamental when its halves are about equal;
+  // not measured when u's third harmonic is too small to divide by.
+  bool has_point3 = false;
+  double point3_re = 0, point3_im = 0;
 };
 
 // Enough for the largest number of cycles the settings accept.

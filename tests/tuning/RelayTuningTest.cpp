@@ -166,6 +166,11 @@ TEST(RelayExperiment, CycleMatchesDirectLoopAndUltimatePoint) {
     const std::complex<double> expected = ProcessGain(DiscreteLoopOf(*s), 2 * kPi * kH / got.period);
     EXPECT_LT(std::abs(std::complex<double>(got.point_re, got.point_im) - expected),
               1e-3 * std::abs(expected));
+    // So do the third harmonics at 3 w.
+    ASSERT_TRUE(got.has_point3);
+    const std::complex<double> expected3 = ProcessGain(DiscreteLoopOf(*s), 3 * 2 * kPi * kH / got.period);
+    EXPECT_LT(std::abs(std::complex<double>(got.point3_re, got.point3_im) - expected3),
+              1e-2 * std::abs(expected3));
   }
 }
 
@@ -322,6 +327,27 @@ TEST(RelayTuning, ModelThroughAPointOfItsOwnSampledLoopGivesTheModelBack) {
     EXPECT_NEAR(fit.Ku, exact->Ku, 1e-6 * exact->Ku);
     EXPECT_NEAR(fit.Pu, exact->Pu, 1e-6 * exact->Pu);
   }
+  // With the point at 3 w a second lag is told from a dead time: the
+  // second-order process comes back, and so does a first-order one.
+  for (const Process m : {Process{1, 2, 1, 0.5}, Process{1, 5, 0.5, 0}, Process{2, 3, 3, 0.2}, Process{1, 1, 0, 1}}) {
+    SCOPED_TRACE(testing::Message() << "T1=" << m.T1 << " T2=" << m.T2 << " tau=" << m.tau);
+    const PredictionSetup setup{0.02, 10, 1};
+    const DiscreteLoop loop = SampledLoop(m, setup.h);
+    const std::optional<SampledUltimate> exact = UltimateOfLoop(loop);
+    ASSERT_TRUE(exact);
+    const double w = 0.6 * 2 * kPi / exact->Pu;
+    const RelayModel fit = FitModelToPoint(ProcessGain(loop, w * setup.h), w, m.km, setup,
+                                           ProcessGain(loop, 3 * w * setup.h));
+    ASSERT_EQ(fit.refusal, "");
+    EXPECT_NEAR(fit.T1, m.T1, 1e-3 * m.T1);
+    EXPECT_NEAR(RuleLag(fit.T2), RuleLag(m.T2), 1e-3 * m.T1);  // as the simulator takes them
+    EXPECT_NEAR(fit.tau, m.tau, 1e-3 * (1 + m.tau));
+    EXPECT_NEAR(fit.Ku, exact->Ku, 1e-3 * exact->Ku);
+    EXPECT_NEAR(fit.Pu, exact->Pu, 1e-3 * exact->Pu);
+    // The rules read the half rule's first-order lag.
+    EXPECT_NEAR(fit.T, fit.T1 + fit.T2 / 2, 1e-12 * fit.T);
+    EXPECT_NEAR(fit.L, fit.tau + fit.T2 / 2 + 2 * setup.h, 1e-9 * (1 + fit.L));
+  }
   // A point beyond the static gain fits no lag.
   EXPECT_NE(FitModelToPoint({-2, 0}, 1, 1, {}).refusal, "");
   EXPECT_NE(FitModelToPoint({-0.5, -0.1}, 1, 0, {}).refusal, "");
@@ -438,7 +464,7 @@ TEST(RelaySweep, TheModelsLoopFindsTheUltimatePointOfTheSampledLoop) {
   struct Class {
     const char* name;
     std::vector<Process> processes;
-    double tolerance;  // with the default hysteresis, Ku and Pu
+    double tolerance;  // Ku and Pu
   };
   const Class classes[] = {
       {"FOPDT", {{1, 1, 0, 1}, {1.3, 10, 0, 0.5}, {2, 1, 0, 3}, {1, 2, 0, 0.2}}, 0.05},
@@ -468,23 +494,16 @@ TEST(RelaySweep, TheModelsLoopFindsTheUltimatePointOfTheSampledLoop) {
           const bool two_lags_noisy = p.tau == 0 && sigma > 0;
           if (!e) {
             // Two lags without dead time cycle fast and small: the noise
-            // may keep two cycles from agreeing within 2 %.
+            // moves the switches by ticks, and two cycles may not agree
+            // within the largest number of cycles.
             EXPECT_TRUE(two_lags_noisy);
             continue;
           }
-          if (p.T2 == 0) {
-            // The model's own structure: the fit through the cycle's point is exact.
-            EXPECT_LE(std::abs(e->ku), 0.02);
-            EXPECT_LE(std::abs(e->pu), 0.02);
-          } else if (!eps && !two_lags_noisy) {
-            EXPECT_LE(std::abs(e->ku), c.tolerance);
-            EXPECT_LE(std::abs(e->pu), c.tolerance);
-          } else {
-            // A point well below the ultimate frequency: a first-order model
-            // through it puts the ultimate point low, Ku on the safe side.
-            EXPECT_LT(e->ku, 0.02);
-            EXPECT_GT(e->pu, -0.02);
-          }
+          // Without noise the model's structure holds the process: the fit
+          // through the cycle's points is exact, whatever the hysteresis.
+          const double tolerance = sigma == 0 ? 0.02 : c.tolerance;
+          EXPECT_LE(std::abs(e->ku), tolerance);
+          EXPECT_LE(std::abs(e->pu), tolerance);
         }
       }
     }
