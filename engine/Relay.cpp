@@ -4,6 +4,7 @@
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <span>
 
 #include "engine/HoldReturn.h"
 #include "engine/Numeric.h"
@@ -27,6 +28,12 @@ constexpr double kWaitPeriods = 4;
 // Without a model, s: a lab process whose half cycle is longer has been
 // step-tested first (the model then sets the wait).
 constexpr double kWaitWithoutModel = 300;
+// The settled stretch: one expected period, within these ticks; without an
+// expectation, kStretchWithoutModel ticks. The watch gives up after
+// kWatchStretches of them.
+constexpr int32_t kLeastStretch = 100, kMostStretch = 2000, kStretchWithoutModel = 500;
+constexpr double kWatchStretches = 20;
+static_assert(2 * kMostStretch <= kRelayCycleSamples, "the watch keeps its samples in the cycle's");
 
 bool Close(double a, double b, double slack = 0) {
   return std::fabs(a - b) <= kConvergedTolerance * std::max(std::fabs(a), std::fabs(b)) + slack;
@@ -121,7 +128,7 @@ double RelayLevel(const RelaySettings& set, bool high) {
   return std::clamp(high ? set.u0 + set.d : set.u0 - set.d, 0.0, kUMax);
 }
 
-double RelaySwitchWait(const ControllerState& s) {
+double ExpectedRelayPeriod(const ControllerState& s) {
   const RelayState& r = s.relay;
   double period = 2 * r.longest_half;
   // The time scale of a lag with dead time, as a period: twice its dead time
@@ -130,10 +137,21 @@ double RelaySwitchWait(const ControllerState& s) {
     period = std::max(period, 2 * (std::max(s.L, 0.0) + s.T));
   } else if (s.Simulation) {
     period = std::max(period, 2 * (std::fabs(s.tau) + std::fabs(s.T1) + std::fabs(s.T2)));
-  } else if (period <= 0) {
-    return kWaitWithoutModel;
   }
+  return std::isfinite(period) ? period : 0;
+}
+
+double RelaySwitchWait(const ControllerState& s) {
+  const double period = ExpectedRelayPeriod(s);
+  if (period <= 0) return kWaitWithoutModel;
   return std::max(kWaitPeriods * period, 20 * RuleH(s.h));
+}
+
+int32_t SettledStretchTicks(const ControllerState& s) {
+  const double period = ExpectedRelayPeriod(s);
+  if (period <= 0) return kStretchWithoutModel;
+  const double ticks = std::round(period / RuleH(s.h));
+  return static_cast<int32_t>(std::clamp(ticks, double{kLeastStretch}, double{kMostStretch}));
 }
 
 std::string RelayRefusal(const RelaySettings& set) {
@@ -160,6 +178,13 @@ std::string StartRelay(ControllerState& s, const RelaySettings& set) {
   r.set = set;
   r.running = true;
   r.t_start = s.t;
+  r.watching = set.measure_eps || set.measure_u0;
+  if (r.watching) {
+    r.manual_at_start = s.Manual;
+    r.stretch = SettledStretchTicks(s);
+    r.watch_limit = std::min(kWatchStretches * r.stretch * RuleH(s.h), set.max_time);
+    return {};
+  }
   r.high = s.ref - s.y_f >= 0;
   s.Manual = false;
   r.switch_wait = RelaySwitchWait(s);
@@ -171,6 +196,11 @@ void EndRelay(ControllerState& s, RelayEnd why) {
   if (!r.running) return;
   r.running = false;
   r.end = why;
+  // While watching the controller drove the output: nothing to take up.
+  if (r.watching) {
+    r.watching = false;
+    return;
+  }
   // Bumpless return: the integral part takes up what the other parts leave
   // of the relay's last output. Without a gain or an integral there is
   // nothing to set.
@@ -178,11 +208,65 @@ void EndRelay(ControllerState& s, RelayEnd why) {
   TakeUpOutput(s, s.u, RuleTi(s.Ti));
 }
 
+namespace {
+
+// The relay takes over with the settings the stretch gave.
+void BeginSwitching(ControllerState& s) {
+  RelayState& r = s.relay;
+  r.watching = false;
+  if (r.set.measure_eps) r.set.eps = HysteresisFromNoise(r.before);
+  if (r.set.measure_u0) r.set.u0 = r.before.u;
+  r.n_ticks = 0;
+  r.elapsed = 0;
+  r.high = s.ref - s.y_f >= 0;
+  s.Manual = false;
+  r.switch_wait = RelaySwitchWait(s);
+}
+
+// A tick of watching: the controller's output (the manual one when that is
+// in force) and y_f go into the stretch until its last ticks are settled.
+void WatchStep(ControllerState& s) {
+  RelayState& r = s.relay;
+  if (r.watch_n >= kRelayCycleSamples) {
+    // Keep the latest stretch less one tick at the front.
+    const int32_t keep = r.stretch - 1;
+    std::copy(r.cycle_y.end() - keep, r.cycle_y.end(), r.cycle_y.begin());
+    std::copy(r.cycle_u.end() - keep, r.cycle_u.end(), r.cycle_u.begin());
+    r.watch_n = keep;
+  }
+  r.cycle_y[static_cast<size_t>(r.watch_n)] = static_cast<float>(s.y_f);
+  r.cycle_u[static_cast<size_t>(r.watch_n)] = static_cast<float>(s.Manual ? s.u_man : s.u);
+  ++r.watch_n;
+  r.watched += RuleH(s.h);
+  if (r.watch_n < r.stretch) {
+    if (r.watched >= r.watch_limit) EndRelay(s, RelayEnd::NotSettled);
+    return;
+  }
+  const size_t from = static_cast<size_t>(r.watch_n - r.stretch);
+  const size_t n = static_cast<size_t>(r.stretch);
+  r.before = MeasureSettled(std::span<const float>(r.cycle_u.data() + from, n),
+                            std::span<const float>(r.cycle_y.data() + from, n));
+  r.has_before = true;
+  if (r.before.settled) {
+    BeginSwitching(s);
+  } else if (r.watched >= r.watch_limit) {
+    EndRelay(s, RelayEnd::NotSettled);
+  }
+}
+
+}  // namespace
+
 void RelayStep(ControllerState& s, double e) {
   RelayState& r = s.relay;
   if (!r.running) return;
-  if (s.Manual) return EndRelay(s, RelayEnd::Manual);
   if (s.board_held) return EndRelay(s, RelayEnd::BoardFault);
+  if (r.watching) {
+    if (s.Manual && !r.manual_at_start) return EndRelay(s, RelayEnd::Manual);
+    WatchStep(s);
+    // Settled: the relay switches from this tick on.
+    if (r.watching || !r.running) return;
+  }
+  if (s.Manual) return EndRelay(s, RelayEnd::Manual);
 
   bool switched = false;
   if (!r.high && e > r.set.eps) {
@@ -250,6 +334,8 @@ const char* RelayEndText(RelayEnd why) {
     case RelayEnd::NoSwitch:
       return "no switch for a few expected periods: y does not cross the reference ± ε at u0 ± d; "
              "set u0 nearer the output that holds y at the reference, a larger d or a smaller ε";
+    case RelayEnd::NotSettled:
+      return "y did not settle within the watch's limit, so nothing was switched";
   }
   return "";
 }

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "engine/SettledStretch.h"
+
 namespace pidlab {
 
 struct RelaySettings {
@@ -14,6 +16,10 @@ struct RelaySettings {
   double u0 = 0;      // bias: the output between the two relay levels, V
   int32_t max_cycles = 20;
   double max_time = 3600;  // s of controller time
+  // Before the relay switches, watch y_f and u under the controller in force
+  // until a stretch is settled (engine/SettledStretch.h), then take eps as
+  // kHysteresisDeviations noise deviations and u0 as the mean output there.
+  bool measure_eps = false, measure_u0 = false;
 };
 
 enum class RelayEnd : int32_t {
@@ -25,6 +31,7 @@ enum class RelayEnd : int32_t {
   Manual,      // manual mode was switched on
   BoardFault,  // the board went away
   NoSwitch,    // no switch within a few expected periods: the cycle cannot form
+  NotSettled,  // y did not settle within the watch's limit: nothing was switched
 };
 
 // One whole cycle, from one upward switch of the relay to the next.
@@ -60,6 +67,16 @@ struct RelayState {
   RelaySettings set;
   int32_t serial = 0;  // counts the starts, so that a display tells one run from the next
   bool running = false;
+  // Watching for a settled stretch: the controller in force still drives the
+  // output; the watch's samples go into cycle_y and cycle_u.
+  bool watching = false;
+  bool manual_at_start = false;  // a manual mode in force at the start may go on while watching
+  int32_t stretch = 0;           // ticks of the settled stretch looked for
+  int32_t watch_n = 0;           // samples held
+  double watch_limit = 0;        // s of watching after which it ends with NotSettled
+  double watched = 0;            // s of watching
+  bool has_before = false;       // before holds a measured stretch (the last one looked at while watching)
+  SettledStretch before;
   RelayEnd end = RelayEnd::None;
   bool high = true;             // the output is at u0 + d
   double t_start = 0;           // s
@@ -80,5 +97,10 @@ struct RelayState {
   int32_t first_converged = -1;  // index of the first converged cycle, -1 none
   std::array<RelayCycle, kRelayCycleCapacity> cycles{};
 };
+
+// The relay drives the output (running and no longer watching).
+inline bool RelaySwitching(const RelayState& r) {
+  return r.running && !r.watching;
+}
 
 }  // namespace pidlab

@@ -116,24 +116,46 @@ std::complex<double> RelayProcessPoint(double d, double eps, double amplitude_pp
   return -(std::numbers::pi * a / (4 * d)) * std::complex<double>(std::sqrt(1 - ratio * ratio), ratio);
 }
 
-SettledStretch MeasureSettled(std::span<const double> u, std::span<const double> y) {
-  SettledStretch st;
-  if (u.empty() || y.size() < 2) return st;
-  for (double v : u) st.u += v;
-  st.u /= static_cast<double>(u.size());
-  for (double v : y) st.y += v;
-  st.y /= static_cast<double>(y.size());
-  // From successive differences, which a slow drift of a stretch not quite
-  // settled hardly touches: the difference of two independent draws has
-  // twice the variance.
-  double sq = 0;
-  for (size_t i = 1; i < y.size(); ++i) sq += (y[i] - y[i - 1]) * (y[i] - y[i - 1]);
-  st.y_deviation = std::sqrt(sq / (2.0 * static_cast<double>(y.size() - 1)));
-  return st;
+namespace {
+
+std::string Settledness(const SettledStretch& st, char sep) {
+  auto num = [sep](double v) { return FormatGeneral(v, 3, sep); };
+  return "standard deviation of y_f " + num(st.y_spread) + " V against " + num(st.y_deviation) +
+         " V of noise (settled: at most " + num(kSettledSpread) + " times the noise, or " +
+         num(kLeastSpread) + " V)";
 }
 
-double HysteresisFromNoise(const SettledStretch& before) {
-  return kHysteresisDeviations * before.y_deviation;
+}  // namespace
+
+std::vector<std::string> WatchLines(const RelayState& r, double h, char sep) {
+  if (!r.has_before) return {};
+  auto num = [sep](double v) { return FormatGeneral(v, 4, sep); };
+  const SettledStretch& st = r.before;
+  const std::string stretch = std::to_string(st.ticks) + " ticks (" + num(st.ticks * h) + " s)";
+  if (!st.settled) {
+    return {"y did not settle within " + num(r.watched) + " s: over its last " + stretch + ", " +
+            Settledness(st, sep)};
+  }
+  std::vector<std::string> lines;
+  if (r.set.measure_eps) {
+    lines.push_back("hysteresis " + num(r.set.eps) + " V: " + num(kHysteresisDeviations) +
+                    " standard deviations of y_f's noise (" + num(st.y_deviation) + " V) over " + stretch +
+                    " settled before the relay switched");
+  }
+  if (r.set.measure_u0) {
+    lines.push_back("bias " + num(r.set.u0) + " V: the mean output over " +
+                    (r.set.measure_eps ? "the same ticks" : stretch + " settled before the relay switched"));
+  }
+  return lines;
+}
+
+std::string WatchProgressText(const RelayState& r, double h, char sep) {
+  auto num = [sep](double v) { return FormatGeneral(v, 3, sep); };
+  std::string text = "Watching y for a settled stretch of " + std::to_string(r.stretch) + " ticks (" +
+                     num(r.stretch * h) + " s), at most " + num(r.watch_limit) + " s: " + num(r.watched) +
+                     " s so far";
+  if (r.has_before) text += "; " + Settledness(r.before, sep);
+  return text + ".";
 }
 
 StaticGain RelayStaticGain(const RelayState& r, const std::optional<SettledStretch>& before, char sep) {
@@ -322,6 +344,16 @@ RelayModel FitModelToPoint(std::complex<double> G, double w, double k0, const Pr
   m.Ku = u->Ku;
   m.Pu = u->Pu;
   return m;
+}
+
+std::string RelayModelText(const RelayModel& m, char sep) {
+  auto num = [sep](double v) { return FormatGeneral(v, 4, sep); };
+  const std::string first_order =
+      "L = " + num(m.L) + " s (process dead time " + num(m.T2 > 0 ? m.tau + m.T2 / 2 : m.tau) + " s), T = " +
+      num(m.T) + " s";
+  if (m.T2 <= 0) return "k0 = " + num(m.k0) + ", " + first_order;
+  return "k0 = " + num(m.k0) + ", T1 = " + num(m.T1) + " s, T2 = " + num(m.T2) + " s, dead time " + num(m.tau) +
+         " s; as a first-order lag by the half rule, " + first_order;
 }
 
 std::vector<RuleProposal> UltimateRules(double Ku, double Pu) {
