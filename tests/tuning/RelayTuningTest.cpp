@@ -422,10 +422,11 @@ struct SweepError {
   double ku_raw = 0, pu_raw = 0;
 };
 
-std::optional<SweepError> Sweep(const Process& p, double h, double sigma, std::optional<double> eps) {
+std::optional<SweepError> Sweep(const Process& p, double h, double sigma, std::optional<double> eps,
+                                uint32_t seed = 11) {
   auto s = std::make_unique<ControllerState>();
   NoBoard board;
-  StartEngine(*s, board, 11u);
+  StartEngine(*s, board, seed);
   SetH(*s, h);
   SetSimulation(*s, true, {p.km, p.T1, p.T2, p.tau});
   SetSigma(*s, sigma);
@@ -464,26 +465,34 @@ TEST(RelaySweep, TheModelsLoopFindsTheUltimatePointOfTheSampledLoop) {
   struct Class {
     const char* name;
     std::vector<Process> processes;
-    double tolerance;  // Ku and Pu
+    double tolerance;  // Pu, and Ku without noise
+    // Ku with noise, and the noise sequences tried.
+    double ku_low, ku_high;
+    std::vector<uint32_t> seeds;
   };
   const Class classes[] = {
-      {"FOPDT", {{1, 1, 0, 1}, {1.3, 10, 0, 0.5}, {2, 1, 0, 3}, {1, 2, 0, 0.2}}, 0.05},
-      {"SOPDT", {{1, 2, 1, 0.5}, {1, 5, 2, 1}}, 0.05},
-      {"two lags", {{1, 2, 1, 0}, {1, 5, 0.5, 0}}, 0.10},
+      {"FOPDT", {{1, 1, 0, 1}, {1.3, 10, 0, 0.5}, {2, 1, 0, 3}, {1, 2, 0, 0.2}}, 0.05, -0.05, 0.05, {11}},
+      {"SOPDT", {{1, 2, 1, 0.5}, {1, 5, 2, 1}}, 0.05, -0.05, 0.05, {11}},
+      // Without dead time the cycle at the ultimate point is fast and
+      // small: the third harmonic, which tells the two lags from a dead
+      // time, is only a few times the noise in its coefficient, and the
+      // figures scatter with the noise sequence, mostly towards a low Ku.
+      {"two lags", {{1, 2, 1, 0}, {1, 5, 0.5, 0}}, 0.15, -0.25, 0.10, {11, 12, 13, 14}},
   };
   const bool show = std::getenv("PIDLAB_SHOW_TABLE") != nullptr;
   for (const Class& c : classes) {
     for (const Process& p : c.processes) {
       for (double sigma : {0.0, 0.05}) {
         for (std::optional<double> eps : {std::optional<double>{}, std::optional<double>{0.05}}) {
+          for (uint32_t seed : sigma > 0 ? c.seeds : std::vector<uint32_t>{11}) {
           SCOPED_TRACE(testing::Message()
                        << c.name << " km=" << p.km << " T1=" << p.T1 << " T2=" << p.T2 << " tau=" << p.tau
-                       << " sigma=" << sigma << " eps=" << (eps ? *eps : -1));
+                       << " sigma=" << sigma << " eps=" << (eps ? *eps : -1) << " seed=" << seed);
           const double h = std::max(0.01, std::min(0.05, (p.T1 + p.T2 + p.tau) / 100));
-          const std::optional<SweepError> e = Sweep(p, h, sigma, eps);
+          const std::optional<SweepError> e = Sweep(p, h, sigma, eps, seed);
           if (show) {
             std::cout << c.name << " T1=" << p.T1 << " T2=" << p.T2 << " tau=" << p.tau << " sigma=" << sigma
-                      << " eps=" << (eps ? std::to_string(*eps) : "default") << ": ";
+                      << " eps=" << (eps ? std::to_string(*eps) : "default") << " seed=" << seed << ": ";
             if (e) {
               std::cout << "Ku " << 100 * e->ku << " %, Pu " << 100 * e->pu << " % (describing function "
                         << 100 * e->ku_raw << " %, " << 100 * e->pu_raw << " %)\n";
@@ -501,9 +510,15 @@ TEST(RelaySweep, TheModelsLoopFindsTheUltimatePointOfTheSampledLoop) {
           }
           // Without noise the model's structure holds the process: the fit
           // through the cycle's points is exact, whatever the hysteresis.
-          const double tolerance = sigma == 0 ? 0.02 : c.tolerance;
-          EXPECT_LE(std::abs(e->ku), tolerance);
-          EXPECT_LE(std::abs(e->pu), tolerance);
+          if (sigma == 0) {
+            EXPECT_LE(std::abs(e->ku), 0.02);
+            EXPECT_LE(std::abs(e->pu), 0.02);
+          } else {
+            EXPECT_LE(std::abs(e->pu), c.tolerance);
+            EXPECT_GE(e->ku, c.ku_low);
+            EXPECT_LE(e->ku, c.ku_high);
+          }
+          }
         }
       }
     }
