@@ -1,5 +1,6 @@
 #include "tuning/RelayTuning.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -54,6 +55,8 @@ struct ResultCycle {
   std::optional<std::complex<double>> point3;  // the same at 3 w
 };
 
+constexpr double kThirdHarmonicPeriods = 0.05;
+
 ResultCycle MeanOf(const RelayState& r, int32_t from, int32_t to) {
   ResultCycle c;
   std::complex<double> point = 0, point3 = 0;
@@ -71,7 +74,20 @@ ResultCycle MeanOf(const RelayState& r, int32_t from, int32_t to) {
   c.period /= n;
   c.amplitude /= n;
   if (all) c.point = point / n;
-  if (all && all3) c.point3 = point3 / n;
+  if (!all || !all3) return c;
+  // The third harmonic is small against the noise on a fast cycle: it is
+  // averaged over every cycle after the first whose period is the result's
+  // within kThirdHarmonicPeriods (at least the result's cycles).
+  int32_t used = 0;
+  point3 = 0;
+  for (int32_t i = std::min<int32_t>(from, 1); i < to; ++i) {
+    const RelayCycle& k = r.cycles[static_cast<size_t>(i)];
+    const bool own = i >= from;
+    if (!own && (!k.has_point3 || std::abs(k.period - c.period) > kThirdHarmonicPeriods * c.period)) continue;
+    point3 += std::complex<double>(k.point3_re, k.point3_im);
+    ++used;
+  }
+  c.point3 = point3 / static_cast<double>(used);
   return c;
 }
 
