@@ -238,8 +238,11 @@ void WatchStep(ControllerState& s) {
   r.cycle_u[static_cast<size_t>(r.watch_n)] = static_cast<float>(s.Manual ? s.u_man : s.u);
   ++r.watch_n;
   r.watched += RuleH(s.h);
+  // Half a tick's grace, so that a sum of ticks just short of the limit
+  // does not add one.
+  const double limit = r.watch_limit - 0.5 * RuleH(s.h);
   if (r.watch_n < r.stretch) {
-    if (r.watched >= r.watch_limit) EndRelay(s, RelayEnd::NotSettled);
+    if (r.watched >= limit) EndRelay(s, RelayEnd::NotSettled);
     return;
   }
   const size_t from = static_cast<size_t>(r.watch_n - r.stretch);
@@ -249,7 +252,7 @@ void WatchStep(ControllerState& s) {
   r.has_before = true;
   if (r.before.settled) {
     BeginSwitching(s);
-  } else if (r.watched >= r.watch_limit) {
+  } else if (r.watched >= limit) {
     EndRelay(s, RelayEnd::NotSettled);
   }
 }
