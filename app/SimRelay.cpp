@@ -176,7 +176,8 @@ RelayOutcome RunRelayExperiment(const RelayOptions& options) {
     r.notes.push_back(std::string("relay: ") + RelayEndText(s->relay.end));
     for (const std::string& line : WatchLines(s->relay, s->h, kSep)) r.notes.push_back("relay: " + line);
     r.notes.push_back(
-        "relay: give --hysteresis and --bias to start without waiting, or more --ticks for the loop to settle");
+        "relay: give --hysteresis and --bias to start without waiting, or more --ticks for the loop to "
+        "settle");
     return r;
   }
   std::optional<SettledStretch> before;

@@ -36,11 +36,11 @@ enum class RelayEnd : int32_t {
 
 // One whole cycle, from one upward switch of the relay to the next.
 struct RelayCycle {
-  double t_end = 0;        // time of the switch that closed it, s
-  double period = 0;       // s
-  double amplitude = 0;    // peak-to-peak of y_f, V
-  double mean_y = 0;       // mean of y_f over the cycle, V
-  double mean_u = 0;       // mean of u over the cycle, V
+  double t_end = 0;      // time of the switch that closed it, s
+  double period = 0;     // s
+  double amplitude = 0;  // peak-to-peak of y_f, V
+  double mean_y = 0;     // mean of y_f over the cycle, V
+  double mean_u = 0;     // mean of u over the cycle, V
   // Period and amplitude of y_f's fundamental within 2 % of the cycle before,
   // the period give or take one tick.
   bool converged = false;

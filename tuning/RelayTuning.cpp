@@ -51,7 +51,7 @@ namespace {
 struct ResultCycle {
   std::string refusal;
   double amplitude = 0, period = 0;
-  std::optional<std::complex<double>> point;  // the mean measured point, if every cycle has one
+  std::optional<std::complex<double>> point;   // the mean measured point, if every cycle has one
   std::optional<std::complex<double>> point3;  // the same at 3 w
 };
 
@@ -306,7 +306,8 @@ double LagRatio(const PointFit& fit, std::complex<double> G3) {
     const double m = miss(most * i / kRatioGrid);
     if (m < best_miss) best_miss = m, best = i;
   }
-  double lo = most * std::max(0, best - 1) / kRatioGrid, hi = most * std::min(kRatioGrid, best + 1) / kRatioGrid;
+  double lo = most * std::max(0, best - 1) / kRatioGrid,
+         hi = most * std::min(kRatioGrid, best + 1) / kRatioGrid;
   const double g = (std::sqrt(5.0) - 1) / 2;
   double x1 = hi - g * (hi - lo), x2 = lo + g * (hi - lo);
   double m1 = miss(x1), m2 = miss(x2);
@@ -364,12 +365,11 @@ RelayModel FitModelToPoint(std::complex<double> G, double w, double k0, const Pr
 
 std::string RelayModelText(const RelayModel& m, char sep) {
   auto num = [sep](double v) { return FormatGeneral(v, 4, sep); };
-  const std::string first_order =
-      "L = " + num(m.L) + " s (process dead time " + num(m.T2 > 0 ? m.tau + m.T2 / 2 : m.tau) + " s), T = " +
-      num(m.T) + " s";
+  const std::string first_order = "L = " + num(m.L) + " s (process dead time " +
+                                  num(m.T2 > 0 ? m.tau + m.T2 / 2 : m.tau) + " s), T = " + num(m.T) + " s";
   if (m.T2 <= 0) return "k0 = " + num(m.k0) + ", " + first_order;
-  return "k0 = " + num(m.k0) + ", T1 = " + num(m.T1) + " s, T2 = " + num(m.T2) + " s, dead time " + num(m.tau) +
-         " s; as a first-order lag by the half rule, " + first_order;
+  return "k0 = " + num(m.k0) + ", T1 = " + num(m.T1) + " s, T2 = " + num(m.T2) + " s, dead time " +
+         num(m.tau) + " s; as a first-order lag by the half rule, " + first_order;
 }
 
 std::vector<RuleProposal> UltimateRules(double Ku, double Pu) {

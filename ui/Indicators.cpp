@@ -83,7 +83,7 @@ std::array<std::string, kVarListLines> VarListLines(const ControllerState& s, co
       // While the relay holds the output, u_reg and the saturation figure
       // are the idle controller's: the list says the relay runs instead.
       // While it watches, the controller still drives the output.
-      s.relay.watching ? std::string(" relay on: watching y")
+      s.relay.watching  ? std::string(" relay on: watching y")
       : s.relay.running ? " relay on: " + std::to_string(s.relay.n_cycles) + " cycles"
                         : " u_reg = " + G(s.u_reg, 7),
       "  u = " + G(s.u, 7),
@@ -92,7 +92,7 @@ std::array<std::string, kVarListLines> VarListLines(const ControllerState& s, co
       "  u_I = " + G(s.u_I, 7),
       "  u_D = " + G(s.u_D, 7),
       RelaySwitching(s.relay) ? std::string("Saturation: - (relay)")
-                      : "Saturation = " + G(Finite((s.u_reg + s.load - s.u) * 100 * 0.2, 0), 7) + "%",
+                              : "Saturation = " + G(Finite((s.u_reg + s.load - s.u) * 100 * 0.2, 0), 7) + "%",
       " K = " + G(s.K, 6) + "       k2 = " + G(s.k2, 5),
       " Ti = " + G(s.Ti, 5) + "   km=" + G(s.km, 4) + "  tau=" + G(s.tau, 4),
       " Td = " + G(s.Td, 5) + "           T1=" + G(s.T1, 4),

@@ -1,10 +1,9 @@
 #pragma once
 // "Relay experiment…": a non-modal window with the relay's settings d, eps
 // and u0 (by default eps and u0 measured over a settled stretch before the
-// relay switches, and what was measured shown), Start and Stop, the cycles as they come, the ultimate gain and
-// period once the cycle has converged, and the proposals with their predicted
-// responses in the table of the tuning rules, whose "Propose K, Ti, Td"
-// writes a row into the window's fields in red.
+// relay switches, and what was measured shown), Start and Stop, the cycles as they come, the ultimate gain
+// and period once the cycle has converged, and the proposals with their predicted responses in the table of
+// the tuning rules, whose "Propose K, Ti, Td" writes a row into the window's fields in red.
 
 #include <QCheckBox>
 #include <QDialog>
@@ -51,5 +50,5 @@ class RelayDialog : public QDialog {
   int32_t shown_serial_ = -1;  // the experiment on show
   int shown_cycles_ = 0;
   int32_t measured_serial_ = -1;  // the experiment whose measurement is in the fields
-  int32_t result_serial_ = -1;  // the experiment whose result is shown
+  int32_t result_serial_ = -1;    // the experiment whose result is shown
 };

@@ -266,7 +266,8 @@ TEST_F(RelayLoop, WatchesForASettledStretchBeforeItSwitches) {
       // seen here; the output of its last tick is already the relay's, so
       // the mean output is checked over the ticks before.
       ASSERT_GE(y.size(), 140u);
-      const SettledStretch st = MeasureSettled(std::span<const double>(u).last(140), std::span<const double>(y).last(140));
+      const SettledStretch st =
+          MeasureSettled(std::span<const double>(u).last(140), std::span<const double>(y).last(140));
       EXPECT_NEAR(s.relay.set.eps, 3 * st.y_deviation, 1e-5);
       EXPECT_TRUE(s.relay.before.settled);
       double mean_u = 0;

@@ -329,15 +329,16 @@ TEST(RelayTuning, ModelThroughAPointOfItsOwnSampledLoopGivesTheModelBack) {
   }
   // With the point at 3 w a second lag is told from a dead time: the
   // second-order process comes back, and so does a first-order one.
-  for (const Process m : {Process{1, 2, 1, 0.5}, Process{1, 5, 0.5, 0}, Process{2, 3, 3, 0.2}, Process{1, 1, 0, 1}}) {
+  for (const Process m :
+       {Process{1, 2, 1, 0.5}, Process{1, 5, 0.5, 0}, Process{2, 3, 3, 0.2}, Process{1, 1, 0, 1}}) {
     SCOPED_TRACE(testing::Message() << "T1=" << m.T1 << " T2=" << m.T2 << " tau=" << m.tau);
     const PredictionSetup setup{0.02, 10, 1};
     const DiscreteLoop loop = SampledLoop(m, setup.h);
     const std::optional<SampledUltimate> exact = UltimateOfLoop(loop);
     ASSERT_TRUE(exact);
     const double w = 0.6 * 2 * kPi / exact->Pu;
-    const RelayModel fit = FitModelToPoint(ProcessGain(loop, w * setup.h), w, m.km, setup,
-                                           ProcessGain(loop, 3 * w * setup.h));
+    const RelayModel fit =
+        FitModelToPoint(ProcessGain(loop, w * setup.h), w, m.km, setup, ProcessGain(loop, 3 * w * setup.h));
     ASSERT_EQ(fit.refusal, "");
     EXPECT_NEAR(fit.T1, m.T1, 1e-3 * m.T1);
     EXPECT_NEAR(RuleLag(fit.T2), RuleLag(m.T2), 1e-3 * m.T1);  // as the simulator takes them
@@ -485,39 +486,40 @@ TEST(RelaySweep, TheModelsLoopFindsTheUltimatePointOfTheSampledLoop) {
       for (double sigma : {0.0, 0.05}) {
         for (std::optional<double> eps : {std::optional<double>{}, std::optional<double>{0.05}}) {
           for (uint32_t seed : sigma > 0 ? c.seeds : std::vector<uint32_t>{11}) {
-          SCOPED_TRACE(testing::Message()
-                       << c.name << " km=" << p.km << " T1=" << p.T1 << " T2=" << p.T2 << " tau=" << p.tau
-                       << " sigma=" << sigma << " eps=" << (eps ? *eps : -1) << " seed=" << seed);
-          const double h = std::max(0.01, std::min(0.05, (p.T1 + p.T2 + p.tau) / 100));
-          const std::optional<SweepError> e = Sweep(p, h, sigma, eps, seed);
-          if (show) {
-            std::cout << c.name << " T1=" << p.T1 << " T2=" << p.T2 << " tau=" << p.tau << " sigma=" << sigma
-                      << " eps=" << (eps ? std::to_string(*eps) : "default") << " seed=" << seed << ": ";
-            if (e) {
-              std::cout << "Ku " << 100 * e->ku << " %, Pu " << 100 * e->pu << " % (describing function "
-                        << 100 * e->ku_raw << " %, " << 100 * e->pu_raw << " %)\n";
-            } else {
-              std::cout << "no convergence\n";
+            SCOPED_TRACE(testing::Message()
+                         << c.name << " km=" << p.km << " T1=" << p.T1 << " T2=" << p.T2 << " tau=" << p.tau
+                         << " sigma=" << sigma << " eps=" << (eps ? *eps : -1) << " seed=" << seed);
+            const double h = std::max(0.01, std::min(0.05, (p.T1 + p.T2 + p.tau) / 100));
+            const std::optional<SweepError> e = Sweep(p, h, sigma, eps, seed);
+            if (show) {
+              std::cout << c.name << " T1=" << p.T1 << " T2=" << p.T2 << " tau=" << p.tau
+                        << " sigma=" << sigma << " eps=" << (eps ? std::to_string(*eps) : "default")
+                        << " seed=" << seed << ": ";
+              if (e) {
+                std::cout << "Ku " << 100 * e->ku << " %, Pu " << 100 * e->pu << " % (describing function "
+                          << 100 * e->ku_raw << " %, " << 100 * e->pu_raw << " %)\n";
+              } else {
+                std::cout << "no convergence\n";
+              }
             }
-          }
-          const bool two_lags_noisy = p.tau == 0 && sigma > 0;
-          if (!e) {
-            // Two lags without dead time cycle fast and small: the noise
-            // moves the switches by ticks, and two cycles may not agree
-            // within the largest number of cycles.
-            EXPECT_TRUE(two_lags_noisy);
-            continue;
-          }
-          // Without noise the model's structure holds the process: the fit
-          // through the cycle's points is exact, whatever the hysteresis.
-          if (sigma == 0) {
-            EXPECT_LE(std::abs(e->ku), 0.02);
-            EXPECT_LE(std::abs(e->pu), 0.02);
-          } else {
-            EXPECT_LE(std::abs(e->pu), c.tolerance);
-            EXPECT_GE(e->ku, c.ku_low);
-            EXPECT_LE(e->ku, c.ku_high);
-          }
+            const bool two_lags_noisy = p.tau == 0 && sigma > 0;
+            if (!e) {
+              // Two lags without dead time cycle fast and small: the noise
+              // moves the switches by ticks, and two cycles may not agree
+              // within the largest number of cycles.
+              EXPECT_TRUE(two_lags_noisy);
+              continue;
+            }
+            // Without noise the model's structure holds the process: the fit
+            // through the cycle's points is exact, whatever the hysteresis.
+            if (sigma == 0) {
+              EXPECT_LE(std::abs(e->ku), 0.02);
+              EXPECT_LE(std::abs(e->pu), 0.02);
+            } else {
+              EXPECT_LE(std::abs(e->pu), c.tolerance);
+              EXPECT_GE(e->ku, c.ku_low);
+              EXPECT_LE(e->ku, c.ku_high);
+            }
           }
         }
       }

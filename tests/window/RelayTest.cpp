@@ -313,8 +313,8 @@ TEST(RelayWindow, EpsAndBiasAreMeasuredOverASettledStretchAndShown) {
   const QString fig_eps = QString::fromStdString(FormatGeneral(r.set.eps, 4, '.'));
   const QString fig_u0 = QString::fromStdString(FormatGeneral(r.set.u0, 4, '.'));
   const QString measured = dlg->Measured->text();
-  EXPECT_TRUE(measured.startsWith("Measured: hysteresis " + fig_eps +
-                                  " V: 3 standard deviations of y_f's noise ("))
+  EXPECT_TRUE(
+      measured.startsWith("Measured: hysteresis " + fig_eps + " V: 3 standard deviations of y_f's noise ("))
       << measured.toStdString();
   EXPECT_TRUE(measured.contains(" over 100 ticks (10 s) settled before the relay switched. bias " + fig_u0 +
                                 " V: the mean output over the same ticks."))
@@ -347,10 +347,12 @@ TEST(RelayWindow, AStretchThatDoesNotSettleIsReportedAndTheEnteredValuesMayBeUse
   w.RunRelay(3000);
   ASSERT_EQ(w.s().relay.end, RelayEnd::NotSettled);
   EXPECT_EQ(w.s().relay.switches, 0);
-  EXPECT_EQ(dlg->Status->text(), "Ended: y did not settle within the watch's limit, so nothing was switched.");
+  EXPECT_EQ(dlg->Status->text(),
+            "Ended: y did not settle within the watch's limit, so nothing was switched.");
   const QString measured = dlg->Measured->text();
-  EXPECT_TRUE(measured.startsWith("y did not settle within 200 s: over its last 100 ticks (10 s), standard "
-                                  "deviation of y_f "))
+  EXPECT_TRUE(
+      measured.startsWith("y did not settle within 200 s: over its last 100 ticks (10 s), standard "
+                          "deviation of y_f "))
       << measured.toStdString();
   EXPECT_TRUE(measured.endsWith("clear \"Measure first\" to start with the entered ε and u0."))
       << measured.toStdString();
