@@ -14,8 +14,11 @@ using namespace pidlab;
 namespace {
 
 constexpr int kDigits = 4;  // significant digits of the cycle figures
-constexpr const char* kMeasureText =
-    "Measure first: ε = 3 standard deviations of y's noise, u0 = the mean output, over a settled stretch";
+constexpr const char* kMeasureText = "Measure first";
+// What the Measured line says until a watch has measured something.
+constexpr const char* kMeasureNote =
+    "Measure first: ε = 3 standard deviations of y's noise and u0 = the mean output, over a settled "
+    "stretch before the relay switches.";
 constexpr const char* kNotSettledAdvice =
     " Press Start to watch again, or clear \"Measure first\" to start with the entered ε and u0.";
 
@@ -62,6 +65,7 @@ RelayDialog::RelayDialog(AskImageName ask, TellMessage tell, char decimal_sep, Q
   Measured->setObjectName("Measured");
   Measured->setWordWrap(true);
   Measured->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  Measured->setText(kMeasureNote);
   Result = new QLabel(this);
   Result->setWordWrap(true);
   Result->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -95,7 +99,7 @@ RelayDialog::RelayDialog(AskImageName ask, TellMessage tell, char decimal_sep, Q
 void RelayDialog::ShowProgress(const RelayState& r, double h) {
   if (r.serial != shown_serial_ || r.n_cycles < shown_cycles_) {
     Cycles->clear();
-    Measured->clear();
+    Measured->setText(MeasureBox->isChecked() ? kMeasureNote : "");
     shown_serial_ = r.serial;
     shown_cycles_ = 0;
   }

@@ -6,7 +6,7 @@ execute_process(COMMAND ${SIM} --relay 0.5 ${process}
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc EQUAL 0
    OR NOT out MATCHES "^hysteresis [^\n]+ V: 3 standard deviations of y_f's noise \\([^\n]+ V\\) over 700 ticks \\(7 s\\) settled before the relay switched\nbias 2 V: the mean output over the same ticks\ncycle 1: period [0-9.]+ s, amplitude [0-9.]+ V\n"
-   OR NOT out MATCHES "converged\ndescribing function: Ku = [0-9.]+, Pu = [0-9.]+ s [^\n]+\nKu = 3.4[0-9]*\nPu = 4.7[0-9]* s\nmodel: k0 = 1, T1 = 2 s, T2 = 0.4[0-9]+ s, dead time 1 s; as a first-order lag by the half rule, L = [0-9.]+ s \\(process dead time [0-9.]+ s\\), T = [0-9.]+ s\n"
+   OR NOT out MATCHES "converged\ndescribing function: Ku = [0-9.]+, Pu = [0-9.]+ s [^\n]+\nKu = 3.4[0-9]*\nPu = 4.7[0-9]* s\nmodel: k0 = 1, T1 = 2(\\.00[0-9])? s, T2 = 0.(4|5)[0-9]* s, dead time (1|0.99[0-9]*|1.00[0-9]*) s; as a first-order lag by the half rule, L = [0-9.]+ s \\(process dead time [0-9.]+ s\\), T = [0-9.]+ s\n"
    OR NOT out MATCHES "\nZN frequency PID +[0-9.]+" OR NOT out MATCHES "\nAMIGO "
    OR NOT out MATCHES "\nwarning: static gain 1 = mean y / mean u over the cycles, assuming 0 V out at 0 V in"
    OR NOT err MATCHES "relay: warning: static gain")

@@ -290,7 +290,7 @@ TEST(RelayWindow, EpsAndBiasAreMeasuredOverASettledStretchAndShown) {
   w.Ticks(600);
   RelayDialog* dlg = w.Open();
   EXPECT_TRUE(dlg->MeasureBox->isChecked());
-  EXPECT_TRUE(dlg->MeasureBox->text().contains("3 standard deviations of y's noise"));
+  EXPECT_TRUE(dlg->Measured->text().startsWith("Measure first: ε = 3 standard deviations of y's noise"));
   w.Type(dlg->epsEdit, "0.3");  // entered values the measurement replaces
   w.Type(dlg->u0Edit, "1");
   w.Click(dlg->StartButton);
