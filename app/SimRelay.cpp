@@ -19,17 +19,22 @@ const char* const kRelayUsage =
     "Runs the loop under PID control for --ticks ticks (default 1000), then the relay\n"
     "experiment: u = U + D while the error ref - y_f exceeds E, U - D while it is below\n"
     "minus E, the last level in between, limited to 0-5 V.\n"
+    "Unless both E and U are given, the relay first watches y_f and u under the loop's\n"
+    "control until a stretch of one expected period (100 to 2000 ticks) is settled: the\n"
+    "standard deviation of y_f about its mean at most 1.5 times that of its noise (from\n"
+    "successive differences), or 1 mV. Not settled within 20 stretches, it exits 1.\n"
     "Prints the defaults it took, one line per whole cycle (period, peak-to-peak\n"
     "amplitude of y_f), the describing function's raw Ku = 4 D / (pi sqrt(a^2 - E^2))\n"
-    "and Pu, then the model k0 e^(-L s)/(1 + T s) through the measured point of the\n"
-    "frequency response and the static gain, the exact Ku and Pu of that model's\n"
-    "sampled loop, the proposals with their predicted responses and \"warning:\"\n"
-    "lines (the static gain's source and offset among them, also on stderr).\n"
+    "and Pu, then the model through the measured points of the frequency response\n"
+    "(the fundamentals and the third harmonics of y_f and u) and the static gain,\n"
+    "the exact Ku and Pu of that model's sampled loop, the proposals with their\n"
+    "predicted responses and \"warning:\" lines (the static gain's source and offset\n"
+    "among them, also on stderr).\n"
     "  --relay D        relay amplitude, V (greater than 0)\n"
     "  --hysteresis E   hysteresis on the error, V (default: 3 standard deviations of\n"
-    "                   y_f over the settled stretch before the relay)\n"
+    "                   y_f's noise over the settled stretch)\n"
     "  --bias U         output between the two levels, V (default: the mean output\n"
-    "                   over that stretch, the last quarter of --ticks, at most 500)\n"
+    "                   over the settled stretch)\n"
     "  --relay-log      also print the data-log line of every tick\n"
     "  --max-cycles N   give up after N cycles (default 20, 3 to 100)\n"
     "  --max-time S     give up after S seconds of relay (default 3600)\n"
@@ -41,8 +46,6 @@ namespace {
 
 constexpr char kSep = '.';
 constexpr int kDigits = 4;  // significant digits of the figures
-constexpr int64_t kSettledTicks = 500;
-constexpr int64_t kLeastSettledTicks = 10;
 
 std::string Figure(double v) {
   return FormatGeneral(v, kDigits, kSep);
@@ -138,49 +141,47 @@ RelayOutcome RunRelayExperiment(const RelayOptions& options) {
   s->logging = options.log;
   LogHooks hooks(r.out);
   size_t next = 0;
-  // The settled stretch before the relay: the last quarter of the run, at
-  // most kSettledTicks ticks.
-  const int64_t settled = std::min<int64_t>(kSettledTicks, options.run.ticks / 4);
-  std::vector<double> u_before, y_before;
   for (int64_t k = 0; k < options.run.ticks; ++k) {
     for (; next < options.run.timed.size() && options.run.timed[next].tick <= k; ++next) {
       ApplySimSetting(*s, entries, options.run.timed[next].setting);
     }
     SampleTick(*s, board, hooks);
-    if (k >= options.run.ticks - settled) {
-      u_before.push_back(s->u);
-      y_before.push_back(s->y_f);
-    }
   }
-  std::optional<SettledStretch> before;
-  if (settled >= kLeastSettledTicks) before = MeasureSettled(u_before, y_before);
 
+  // What is not given the relay measures from a settled stretch first.
   RelaySettings set = options.relay;
-  set.eps = options.eps.value_or(before ? HysteresisFromNoise(*before) : DefaultRelayHysteresis(*s));
-  set.u0 = options.bias.value_or(before ? before->u : s->Manual ? s->u_man : s->u);
-  if (!options.eps) {
-    r.out += "hysteresis " + Figure(set.eps) + " V: " +
-             (before ? "3 standard deviations of y_f over the last " + std::to_string(settled) +
-                           " ticks before the relay (" + Figure(before->y_deviation) + " V)"
-                     : std::string("3 standard deviations of the simulated noise (sigma/12)")) +
-             "\n";
-  }
-  if (!options.bias) {
-    r.out += "bias " + Figure(set.u0) + " V: " +
-             (before ? "the mean output over the same ticks" : std::string("the output at the start")) + "\n";
-  }
+  set.measure_eps = !options.eps;
+  set.measure_u0 = !options.bias;
+  set.eps = options.eps.value_or(0);
+  set.u0 = options.bias.value_or(2.5);
   if (std::string why = StartRelay(*s, set); !why.empty()) {
     r.exit_code = 2;
     r.notes.push_back("relay: " + why);
     return r;
   }
+  bool told = false;
   int32_t shown = 0;
   while (s->relay.running) {
     SampleTick(*s, board, hooks);
+    if (!told && !s->relay.watching && s->relay.end != RelayEnd::NotSettled) {
+      told = true;
+      for (const std::string& line : WatchLines(s->relay, s->h, kSep)) r.out += line + "\n";
+    }
     for (; shown < s->relay.n_cycles; ++shown) {
       r.out += CycleLine(shown + 1, s->relay.cycles[static_cast<size_t>(shown)]);
     }
   }
+  if (s->relay.end == RelayEnd::NotSettled) {
+    r.exit_code = 1;
+    r.notes.push_back(std::string("relay: ") + RelayEndText(s->relay.end));
+    for (const std::string& line : WatchLines(s->relay, s->h, kSep)) r.notes.push_back("relay: " + line);
+    r.notes.push_back(
+        "relay: give --hysteresis and --bias to start without waiting, or more --ticks for the loop to "
+        "settle");
+    return r;
+  }
+  std::optional<SettledStretch> before;
+  if (s->relay.has_before) before = s->relay.before;
 
   const RelayState& relay = s->relay;
   const RelayProposals p = ProposeFromRelay(relay, before, {s->h, s->N, s->c_h}, kSep);
@@ -199,8 +200,7 @@ RelayOutcome RunRelayExperiment(const RelayOptions& options) {
   }
   r.out += "Ku = " + Figure(p.model.Ku) + "\n";
   r.out += "Pu = " + Figure(p.model.Pu) + " s\n";
-  r.out += "model: k0 = " + Figure(p.model.k0) + ", L = " + Figure(p.model.L) + " s (process dead time " +
-           Figure(p.model.tau) + " s), T = " + Figure(p.model.T) + " s\n\n";
+  r.out += "model: " + RelayModelText(p.model, kSep) + "\n\n";
   r.out += FormatRuleTable(p.rows, kSep);
   for (const std::string& w : p.warnings) {
     r.out += "warning: " + w + "\n";

@@ -97,15 +97,17 @@ std::array<std::string, kVarListLines> VarListLines(const ControllerState& s, co
       "  ref = " + F(s.ref, 6, 3) + "   e = " + F(tv.e, 6, 5),
       // While the relay holds the output, u_reg and the saturation figure
       // are the idle controller's: the list says the relay runs instead.
-      s.relay.running ? " relay on: " + std::to_string(s.relay.n_cycles) + " cycles"
-                      : " u_reg = " + G(s.u_reg, 7),
+      // While it watches, the controller still drives the output.
+      s.relay.watching  ? std::string(" relay on: watching y")
+      : s.relay.running ? " relay on: " + std::to_string(s.relay.n_cycles) + " cycles"
+                        : " u_reg = " + G(s.u_reg, 7),
       "  u = " + G(s.u, 7),
       " load = " + F(s.load, 5, 2) + "   x = " + F(s.x, 5, 2),
       "  u_P = " + G(s.u_P, 7),
       "  u_I = " + G(s.u_I, 7),
       "  u_D = " + G(s.u_D, 7),
-      s.relay.running ? std::string("Saturation: - (relay)")
-                      : "Saturation = " + G(Finite((s.u_reg + s.load - s.u) * 100 * 0.2, 0), 7) + "%",
+      RelaySwitching(s.relay) ? std::string("Saturation: - (relay)")
+                              : "Saturation = " + G(Finite((s.u_reg + s.load - s.u) * 100 * 0.2, 0), 7) + "%",
       " K = " + G(s.K, 6) + "       k2 = " + G(s.k2, 5),
       // A process from a process file is the answer of an exercise: neither
       // its settings nor its kind show.

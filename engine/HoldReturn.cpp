@@ -20,7 +20,7 @@ void TakeFreshReading(ControllerState& s, const HoldReturn& r, double y) {
 
 void ResumeAfterHold(ControllerState& s, const HoldReturn& r, double Ti) {
   if (!r.resuming || !r.measured || s.board_held || s.Simulation || s.Manual) return;
-  if (s.K == 0 || !s.Integration || s.relay.running) return;
+  if (s.K == 0 || !s.Integration || RelaySwitching(s.relay)) return;
   TakeUpOutput(s, r.u_held, Ti);
   s.u_I = Finite(s.K * s.I_state / Ti, 0);
   s.u_reg = Finite(s.u_P + s.u_I + s.u_D + s.u_ff, 0);

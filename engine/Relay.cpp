@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <numbers>
+#include <span>
 
 #include "engine/HoldReturn.h"
 #include "engine/Numeric.h"
@@ -26,10 +28,21 @@ constexpr double kWaitPeriods = 4;
 // Without a model, s: a lab process whose half cycle is longer has been
 // step-tested first (the model then sets the wait).
 constexpr double kWaitWithoutModel = 300;
+// The settled stretch: one expected period, within these ticks; without an
+// expectation, kStretchWithoutModel ticks. The watch gives up after
+// kWatchStretches of them.
+constexpr int32_t kLeastStretch = 100, kMostStretch = 2000, kStretchWithoutModel = 500;
+constexpr double kWatchStretches = 20;
+static_assert(2 * kMostStretch <= kRelayCycleSamples, "the watch keeps its samples in the cycle's");
 
-bool Close(double a, double b) {
-  return std::fabs(a - b) <= kConvergedTolerance * std::max(std::fabs(a), std::fabs(b));
+bool Close(double a, double b, double slack = 0) {
+  return std::fabs(a - b) <= kConvergedTolerance * std::max(std::fabs(a), std::fabs(b)) + slack;
 }
+
+// u's third harmonic must be at least this part of its fundamental for the
+// ratio at 3 w to be measured: a square wave with equal halves has a third,
+// one high a third or two thirds of the cycle none.
+constexpr double kLeastThirdHarmonic = 0.15;
 
 void OpenCycle(RelayState& r, double t, double y) {
   r.have_up = true;
@@ -39,7 +52,47 @@ void OpenCycle(RelayState& r, double t, double y) {
   r.n_ticks = 0;
 }
 
-void CloseCycle(RelayState& r, double t) {
+// The k-th harmonic of a cycle's n samples, as the sum x_i e^(-j 2 pi k i/n).
+std::complex<double> Harmonic(const std::array<float, kRelayCycleSamples>& x, int32_t n, int k) {
+  const double w = 2 * std::numbers::pi * k / n;
+  double re = 0, im = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    re += x[static_cast<size_t>(i)] * std::cos(w * i);
+    im -= x[static_cast<size_t>(i)] * std::sin(w * i);
+  }
+  return {re, im};
+}
+
+// The fundamentals (and third harmonics) over exactly one period: the means
+// drop out, and for a periodic cycle their ratio is the sampled loop's
+// process response, whatever the harmonics.
+void MeasurePoints(const RelayState& r, RelayCycle& c) {
+  c.has_point = c.has_point3 = false;
+  c.point_re = c.point_im = c.point3_re = c.point3_im = c.fundamental = 0;
+  if (r.n_ticks > kRelayCycleSamples || r.n_ticks < 2) return;
+  const std::complex<double> y1 = Harmonic(r.cycle_y, r.n_ticks, 1);
+  const std::complex<double> u1 = Harmonic(r.cycle_u, r.n_ticks, 1);
+  if (!(std::abs(u1) > 0)) return;
+  const std::complex<double> g1 = y1 / u1;
+  c.has_point = std::isfinite(g1.real()) && std::isfinite(g1.imag());
+  if (!c.has_point) return;
+  c.point_re = g1.real();
+  c.point_im = g1.imag();
+  c.fundamental = 2 * std::abs(y1) / r.n_ticks;
+  // Six samples a third-harmonic period at least, so that it is not aliased.
+  if (r.n_ticks < 18) return;
+  const std::complex<double> y3 = Harmonic(r.cycle_y, r.n_ticks, 3);
+  const std::complex<double> u3 = Harmonic(r.cycle_u, r.n_ticks, 3);
+  if (!(std::abs(u3) >= kLeastThirdHarmonic * std::abs(u1))) return;
+  const std::complex<double> g3 = y3 / u3;
+  c.has_point3 = std::isfinite(g3.real()) && std::isfinite(g3.imag());
+  if (c.has_point3) {
+    c.point3_re = g3.real();
+    c.point3_im = g3.imag();
+  }
+}
+
+void CloseCycle(RelayState& r, double t, double h) {
   if (r.n_cycles >= kRelayCycleCapacity || r.n_ticks == 0) return;
   RelayCycle& c = r.cycles[static_cast<size_t>(r.n_cycles)];
   c.t_end = t;
@@ -48,30 +101,15 @@ void CloseCycle(RelayState& r, double t) {
   c.mean_y = r.sum_y / r.n_ticks;
   c.mean_u = r.sum_u / r.n_ticks;
   c.converged = false;
-  // The fundamentals over exactly one period: the means drop out, and for a
-  // periodic cycle their ratio is the sampled loop's process response.
-  c.has_point = r.n_ticks <= kRelayCycleSamples;
-  c.point_re = c.point_im = 0;
-  if (c.has_point) {
-    const double w = 2 * std::numbers::pi / r.n_ticks;
-    double yr = 0, yi = 0, ur = 0, ui = 0;
-    for (int32_t i = 0; i < r.n_ticks; ++i) {
-      const double cs = std::cos(w * i), sn = -std::sin(w * i);
-      yr += r.cycle_y[static_cast<size_t>(i)] * cs;
-      yi += r.cycle_y[static_cast<size_t>(i)] * sn;
-      ur += r.cycle_u[static_cast<size_t>(i)] * cs;
-      ui += r.cycle_u[static_cast<size_t>(i)] * sn;
-    }
-    const double den = ur * ur + ui * ui;
-    c.has_point = den > 0;
-    if (c.has_point) {
-      c.point_re = Finite((yr * ur + yi * ui) / den, 0);
-      c.point_im = Finite((yi * ur - yr * ui) / den, 0);
-    }
-  }
+  MeasurePoints(r, c);
   if (r.n_cycles > 0) {
     const RelayCycle& before = r.cycles[static_cast<size_t>(r.n_cycles - 1)];
-    c.converged = Close(c.period, before.period) && Close(c.amplitude, before.amplitude);
+    // A period is a whole number of ticks, so one tick is no disagreement;
+    // the fundamental's amplitude, unlike the peak-to-peak, averages the
+    // noise out over the cycle.
+    const bool both = c.has_point && before.has_point;
+    c.converged = Close(c.period, before.period, h) &&
+                  (both ? Close(c.fundamental, before.fundamental) : Close(c.amplitude, before.amplitude));
   }
   if (c.converged && r.first_converged < 0) r.first_converged = r.n_cycles;
   ++r.n_cycles;
@@ -90,7 +128,7 @@ double RelayLevel(const RelaySettings& set, bool high) {
   return std::clamp(high ? set.u0 + set.d : set.u0 - set.d, 0.0, kUMax);
 }
 
-double RelaySwitchWait(const ControllerState& s) {
+double ExpectedRelayPeriod(const ControllerState& s) {
   const RelayState& r = s.relay;
   double period = 2 * r.longest_half;
   // The time scale of a lag with dead time, as a period: twice its dead time
@@ -99,10 +137,21 @@ double RelaySwitchWait(const ControllerState& s) {
     period = std::max(period, 2 * (std::max(s.L, 0.0) + s.T));
   } else if (s.Simulation) {
     period = std::max(period, 2 * (std::fabs(s.tau) + std::fabs(s.T1) + std::fabs(s.T2)));
-  } else if (period <= 0) {
-    return kWaitWithoutModel;
   }
+  return std::isfinite(period) ? period : 0;
+}
+
+double RelaySwitchWait(const ControllerState& s) {
+  const double period = ExpectedRelayPeriod(s);
+  if (period <= 0) return kWaitWithoutModel;
   return std::max(kWaitPeriods * period, 20 * RuleH(s.h));
+}
+
+int32_t SettledStretchTicks(const ControllerState& s) {
+  const double period = ExpectedRelayPeriod(s);
+  if (period <= 0) return kStretchWithoutModel;
+  const double ticks = std::round(period / RuleH(s.h));
+  return static_cast<int32_t>(std::clamp(ticks, double{kLeastStretch}, double{kMostStretch}));
 }
 
 std::string RelayRefusal(const RelaySettings& set) {
@@ -129,6 +178,13 @@ std::string StartRelay(ControllerState& s, const RelaySettings& set) {
   r.set = set;
   r.running = true;
   r.t_start = s.t;
+  r.watching = set.measure_eps || set.measure_u0;
+  if (r.watching) {
+    r.manual_at_start = s.Manual;
+    r.stretch = SettledStretchTicks(s);
+    r.watch_limit = std::min(kWatchStretches * r.stretch * RuleH(s.h), set.max_time);
+    return {};
+  }
   r.high = s.ref - s.y_f >= 0;
   s.Manual = false;
   r.switch_wait = RelaySwitchWait(s);
@@ -140,6 +196,11 @@ void EndRelay(ControllerState& s, RelayEnd why) {
   if (!r.running) return;
   r.running = false;
   r.end = why;
+  // While watching the controller drove the output: nothing to take up.
+  if (r.watching) {
+    r.watching = false;
+    return;
+  }
   // Bumpless return: the integral part takes up what the other parts leave
   // of the relay's last output. Without a gain or an integral there is
   // nothing to set.
@@ -147,17 +208,74 @@ void EndRelay(ControllerState& s, RelayEnd why) {
   TakeUpOutput(s, s.u, RuleTi(s.Ti));
 }
 
+namespace {
+
+// The relay takes over with the settings the stretch gave.
+void BeginSwitching(ControllerState& s) {
+  RelayState& r = s.relay;
+  r.watching = false;
+  if (r.set.measure_eps) r.set.eps = HysteresisFromNoise(r.before);
+  if (r.set.measure_u0) r.set.u0 = r.before.u;
+  r.n_ticks = 0;
+  r.elapsed = 0;
+  r.high = s.ref - s.y_f >= 0;
+  s.Manual = false;
+  r.switch_wait = RelaySwitchWait(s);
+}
+
+// A tick of watching: the controller's output (the manual one when that is
+// in force) and y_f go into the stretch until its last ticks are settled.
+void WatchStep(ControllerState& s) {
+  RelayState& r = s.relay;
+  if (r.watch_n >= kRelayCycleSamples) {
+    // Keep the latest stretch less one tick at the front.
+    const int32_t keep = r.stretch - 1;
+    std::copy(r.cycle_y.end() - keep, r.cycle_y.end(), r.cycle_y.begin());
+    std::copy(r.cycle_u.end() - keep, r.cycle_u.end(), r.cycle_u.begin());
+    r.watch_n = keep;
+  }
+  r.cycle_y[static_cast<size_t>(r.watch_n)] = static_cast<float>(s.y_f);
+  r.cycle_u[static_cast<size_t>(r.watch_n)] = static_cast<float>(s.Manual ? s.u_man : s.u);
+  ++r.watch_n;
+  r.watched += RuleH(s.h);
+  // Half a tick's grace, so that a sum of ticks just short of the limit
+  // does not add one.
+  const double limit = r.watch_limit - 0.5 * RuleH(s.h);
+  if (r.watch_n < r.stretch) {
+    if (r.watched >= limit) EndRelay(s, RelayEnd::NotSettled);
+    return;
+  }
+  const size_t from = static_cast<size_t>(r.watch_n - r.stretch);
+  const size_t n = static_cast<size_t>(r.stretch);
+  r.before = MeasureSettled(std::span<const float>(r.cycle_u.data() + from, n),
+                            std::span<const float>(r.cycle_y.data() + from, n));
+  r.has_before = true;
+  if (r.before.settled) {
+    BeginSwitching(s);
+  } else if (r.watched >= limit) {
+    EndRelay(s, RelayEnd::NotSettled);
+  }
+}
+
+}  // namespace
+
 void RelayStep(ControllerState& s, double e) {
   RelayState& r = s.relay;
   if (!r.running) return;
-  if (s.Manual) return EndRelay(s, RelayEnd::Manual);
   if (s.board_held) return EndRelay(s, RelayEnd::BoardFault);
+  if (r.watching) {
+    if (s.Manual && !r.manual_at_start) return EndRelay(s, RelayEnd::Manual);
+    WatchStep(s);
+    // Settled: the relay switches from this tick on.
+    if (r.watching || !r.running) return;
+  }
+  if (s.Manual) return EndRelay(s, RelayEnd::Manual);
 
   bool switched = false;
   if (!r.high && e > r.set.eps) {
     r.high = true;
     switched = true;
-    if (r.have_up) CloseCycle(r, s.t);
+    if (r.have_up) CloseCycle(r, s.t, RuleH(s.h));
     OpenCycle(r, s.t, s.y_f);
   } else if (r.high && e < -r.set.eps) {
     r.high = false;
@@ -219,6 +337,8 @@ const char* RelayEndText(RelayEnd why) {
     case RelayEnd::NoSwitch:
       return "no switch for a few expected periods: y does not cross the reference ± ε at u0 ± d; "
              "set u0 nearer the output that holds y at the reference, a larger d or a smaller ε";
+    case RelayEnd::NotSettled:
+      return "y did not settle within the watch's limit, so nothing was switched";
   }
   return "";
 }

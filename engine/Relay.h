@@ -24,6 +24,11 @@ std::string RelayRefusal(const RelaySettings& set);
 
 // Starts the experiment (manual mode off: the relay takes over the output),
 // or returns the refusal and changes nothing. A running experiment starts over.
+// With measure_eps or measure_u0 the relay first watches, the controller in
+// force (manual mode included) still driving the output, for a settled
+// stretch of SettledStretchTicks ticks; settled, it takes eps and u0 from it
+// and switches; not settled within 20 stretches (or max_time), it ends with
+// NotSettled and switches nothing.
 std::string StartRelay(ControllerState& s, const RelaySettings& set);
 
 // Ends a running experiment with the reason and returns the loop to PID
@@ -42,6 +47,12 @@ void RelayStep(ControllerState& s, double e);
 // model (or, simulating without one, from the process's own constants);
 // with neither, a fixed few minutes.
 double RelaySwitchWait(const ControllerState& s);
+// The period expected from what the relay has seen, the model or the
+// simulated process's constants, s; 0 when none of them tells.
+double ExpectedRelayPeriod(const ControllerState& s);
+// The settled stretch the watch looks for: one expected period in ticks,
+// 100 to 2000; 500 when no period is expected.
+int32_t SettledStretchTicks(const ControllerState& s);
 
 // The relay's levels after the output limits, V.
 double RelayLevel(const RelaySettings& set, bool high);

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "engine/SettledStretch.h"
+
 namespace pidlab {
 
 struct RelaySettings {
@@ -14,6 +16,10 @@ struct RelaySettings {
   double u0 = 0;      // bias: the output between the two relay levels, V
   int32_t max_cycles = 20;
   double max_time = 3600;  // s of controller time
+  // Before the relay switches, watch y_f and u under the controller in force
+  // until a stretch is settled (engine/SettledStretch.h), then take eps as
+  // kHysteresisDeviations noise deviations and u0 as the mean output there.
+  bool measure_eps = false, measure_u0 = false;
 };
 
 enum class RelayEnd : int32_t {
@@ -25,21 +31,30 @@ enum class RelayEnd : int32_t {
   Manual,      // manual mode was switched on
   BoardFault,  // the board went away
   NoSwitch,    // no switch within a few expected periods: the cycle cannot form
+  NotSettled,  // y did not settle within the watch's limit: nothing was switched
 };
 
 // One whole cycle, from one upward switch of the relay to the next.
 struct RelayCycle {
-  double t_end = 0;        // time of the switch that closed it, s
-  double period = 0;       // s
-  double amplitude = 0;    // peak-to-peak of y_f, V
-  double mean_y = 0;       // mean of y_f over the cycle, V
-  double mean_u = 0;       // mean of u over the cycle, V
-  bool converged = false;  // period and amplitude within 2 % of the cycle before
+  double t_end = 0;      // time of the switch that closed it, s
+  double period = 0;     // s
+  double amplitude = 0;  // peak-to-peak of y_f, V
+  double mean_y = 0;     // mean of y_f over the cycle, V
+  double mean_u = 0;     // mean of u over the cycle, V
+  // Period and amplitude of y_f's fundamental within 2 % of the cycle before,
+  // the period give or take one tick.
+  bool converged = false;
   // The process's frequency response at w = 2 pi/period as the cycle measures
   // it: the ratio of the fundamentals of y_f and u over the cycle's ticks.
   // Not measured (false) when the cycle outlasts kRelayCycleSamples ticks.
   bool has_point = false;
   double point_re = 0, point_im = 0;
+  double fundamental = 0;  // amplitude of y_f's fundamental, V (0 without a point)
+  // The same at 3 w from the third harmonics, which the relay's square wave
+  // carries at a third of the fundamental when its halves are about equal;
+  // not measured when u's third harmonic is too small to divide by.
+  bool has_point3 = false;
+  double point3_re = 0, point3_im = 0;
 };
 
 // Enough for the largest number of cycles the settings accept.
@@ -52,6 +67,16 @@ struct RelayState {
   RelaySettings set;
   int32_t serial = 0;  // counts the starts, so that a display tells one run from the next
   bool running = false;
+  // Watching for a settled stretch: the controller in force still drives the
+  // output; the watch's samples go into cycle_y and cycle_u.
+  bool watching = false;
+  bool manual_at_start = false;  // a manual mode in force at the start may go on while watching
+  int32_t stretch = 0;           // ticks of the settled stretch looked for
+  int32_t watch_n = 0;           // samples held
+  double watch_limit = 0;        // s of watching after which it ends with NotSettled
+  double watched = 0;            // s of watching
+  bool has_before = false;       // before holds a measured stretch (the last one looked at while watching)
+  SettledStretch before;
   RelayEnd end = RelayEnd::None;
   bool high = true;             // the output is at u0 + d
   double t_start = 0;           // s
@@ -72,5 +97,10 @@ struct RelayState {
   int32_t first_converged = -1;  // index of the first converged cycle, -1 none
   std::array<RelayCycle, kRelayCycleCapacity> cycles{};
 };
+
+// The relay drives the output (running and no longer watching).
+inline bool RelaySwitching(const RelayState& r) {
+  return r.running && !r.watching;
+}
 
 }  // namespace pidlab

@@ -23,7 +23,7 @@ void AutomaticReference(ControllerState& s) {
 }
 
 void Integrate(ControllerState& s, double e, double h, double Ti) {
-  if (!s.Integration || s.Manual || s.board_held || s.relay.running) return;
+  if (!s.Integration || s.Manual || s.board_held || RelaySwitching(s.relay)) return;
   double I = s.I_state;
   if (!s.AW) {
     I += e * h;

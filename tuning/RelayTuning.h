@@ -9,11 +9,11 @@
 
 #include <complex>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
 #include "engine/RelayState.h"
+#include "engine/SettledStretch.h"
 #include "tuning/PredictedResponse.h"
 #include "tuning/RuleTable.h"
 
@@ -54,17 +54,12 @@ std::vector<RuleProposal> UltimateRules(double Ku, double Pu);
 // delays included.
 std::complex<double> RelayProcessPoint(double d, double eps, double amplitude_pp);
 
-// The operating point of the loop over the settled stretch before the
-// experiment: means of u and y_f, and the standard deviation of y_f's noise
-// (from successive differences, so that a slow drift does not count).
-struct SettledStretch {
-  double u = 0, y = 0, y_deviation = 0;
-};
-SettledStretch MeasureSettled(std::span<const double> u, std::span<const double> y);
-
-// The default hysteresis from the measured noise: three standard deviations.
-inline constexpr double kHysteresisDeviations = 3;
-double HysteresisFromNoise(const SettledStretch& before);
+// What the watch before the relay measured, in words: the hysteresis and the
+// bias it gave and the stretch they come from, or, when y did not settle,
+// how far it was from settled; a line each. None when nothing was watched.
+std::vector<std::string> WatchLines(const RelayState& r, double h, char decimal_sep);
+// While watching: how long the stretch is and how it stands.
+std::string WatchProgressText(const RelayState& r, double h, char decimal_sep);
 
 // The static gain of the process and its offset (y at u = 0) and how they
 // were found: from the operating points before and during the relay when
@@ -79,18 +74,30 @@ struct StaticGain {
 StaticGain RelayStaticGain(const RelayState& r, const std::optional<SettledStretch>& before,
                            char decimal_sep);
 
-// The model k0 e^(-tau s)/(1 + T s) whose sampled loop passes through the
-// measured point: with k0 given, T from the magnitude and the process dead
-// time tau from the phase of ProcessGain at w h (tuning/Robustness.h); L is
-// the box's L for that tau (BoxDeadTime). Ku and Pu are the exact ultimate
-// point of the model's sampled loop. Refused when the point lies beyond the
-// static gain or lags less than the tick's own delays allow.
+// The model k0 e^(-tau s)/((1 + T1 s)(1 + T2 s)) whose sampled loop passes
+// through the measured point G at w, with k0 given: T1 from the magnitude and
+// the process dead time tau from the phase of ProcessGain at w h
+// (tuning/Robustness.h). With the point G3 at 3 w (the third harmonics), T2
+// is chosen so that the model's phase there is G3's: a first-order model
+// through one point cannot tell a dead time from a second lag, and far below
+// the ultimate frequency it puts that frequency too low on a process with
+// little dead time. Without G3, or where G3 lags as much as a first-order
+// model or more, T2 = 0. T and L are the first-order lag the rules read (the
+// half rule: T = T1 + T2/2, L the box's L for tau + T2/2, BoxDeadTime); Ku
+// and Pu the exact ultimate point of the model's sampled loop. Refused when
+// the point lies beyond the static gain.
 struct RelayModel {
   std::string refusal;
   double k0 = 0, L = 0, T = 0, tau = 0;
+  double T1 = 0, T2 = 0;
   double Ku = 0, Pu = 0;
 };
-RelayModel FitModelToPoint(std::complex<double> G, double w, double k0, const PredictionSetup& setup);
+// The model in words: "k0 = 1, L = 1.3 s (process dead time 1 s), T = 2 s",
+// for a second-order one its lags and dead time, then the first-order lag
+// the rules read.
+std::string RelayModelText(const RelayModel& m, char decimal_sep);
+RelayModel FitModelToPoint(std::complex<double> G, double w, double k0, const PredictionSetup& setup,
+                           std::optional<std::complex<double>> G3 = std::nullopt);
 
 // Everything a finished experiment gives: the raw describing-function values,
 // the static gain, the model through the measured point (the ratio of the

@@ -6,6 +6,7 @@
 
 #include "engine/NumberText.h"
 #include "engine/Relay.h"
+#include "tuning/RelayTuning.h"
 #include "ui/RulesDialog.h"
 
 using namespace pidlab;
@@ -13,6 +14,21 @@ using namespace pidlab;
 namespace {
 
 constexpr int kDigits = 4;  // significant digits of the cycle figures
+constexpr const char* kMeasureText = "Measure first";
+// What the Measured line says until a watch has measured something.
+constexpr const char* kMeasureNote =
+    "Measure first: ε = 3 standard deviations of y's noise and u0 = the mean output, over a settled "
+    "stretch before the relay switches.";
+constexpr const char* kNotSettledAdvice =
+    " Press Start to watch again, or clear \"Measure first\" to start with the entered ε and u0.";
+
+QString Joined(const std::vector<std::string>& lines) {
+  QString text;
+  for (const std::string& line : lines) {
+    text += (text.isEmpty() ? "" : " ") + QString::fromStdString(line) + ".";
+  }
+  return text;
+}
 
 }  // namespace
 
@@ -28,6 +44,14 @@ RelayDialog::RelayDialog(AskImageName ask, TellMessage tell, char decimal_sep, Q
   u0Edit = new QLineEdit(this);
   u0Edit->setPlaceholderText("output in force");
   u0Edit->setToolTip("Bias u0, V; empty: the output in force when the experiment starts");
+  MeasureBox = new QCheckBox(kMeasureText, this);
+  MeasureBox->setChecked(true);
+  MeasureBox->setToolTip(
+      "Before the relay switches, y is watched under the controller until one expected period (100 to "
+      "2000 ticks) is settled: the standard deviation of y about its mean at most 1.5 times that of its "
+      "noise (from successive differences), or 1 mV. ε is then 3 standard deviations of y's noise and u0 "
+      "the mean output over that stretch. Not settled within 20 such stretches, nothing is switched. "
+      "Cleared: the relay starts at once with the entered ε and u0.");
   StartButton = new QPushButton("Start", this);
   StartButton->setToolTip("The relay takes the controller's place until the cycle has converged");
   StopButton = new QPushButton("Stop", this);
@@ -37,6 +61,11 @@ RelayDialog::RelayDialog(AskImageName ask, TellMessage tell, char decimal_sep, Q
   Cycles->setMaximumBlockCount(200);
   Status = new QLabel(this);
   Status->setWordWrap(true);
+  Measured = new QLabel(this);
+  Measured->setObjectName("Measured");
+  Measured->setWordWrap(true);
+  Measured->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  Measured->setText(kMeasureNote);
   Result = new QLabel(this);
   Result->setWordWrap(true);
   Result->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -49,6 +78,7 @@ RelayDialog::RelayDialog(AskImageName ask, TellMessage tell, char decimal_sep, Q
   fields->addRow("d (V)", dEdit);
   fields->addRow("ε (V)", epsEdit);
   fields->addRow("u0 (V)", u0Edit);
+  fields->addRow(MeasureBox);
   auto* buttons = new QVBoxLayout;
   buttons->addWidget(StartButton);
   buttons->addWidget(StopButton);
@@ -60,14 +90,16 @@ RelayDialog::RelayDialog(AskImageName ask, TellMessage tell, char decimal_sep, Q
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
   layout->addWidget(Status);
+  layout->addWidget(Measured);
   layout->addWidget(Result);
   layout->addWidget(Rules, 1);
   Rules->hide();
 }
 
-void RelayDialog::ShowProgress(const RelayState& r) {
+void RelayDialog::ShowProgress(const RelayState& r, double h) {
   if (r.serial != shown_serial_ || r.n_cycles < shown_cycles_) {
     Cycles->clear();
+    Measured->setText(MeasureBox->isChecked() ? kMeasureNote : "");
     shown_serial_ = r.serial;
     shown_cycles_ = 0;
   }
@@ -80,10 +112,25 @@ void RelayDialog::ShowProgress(const RelayState& r) {
                                      QString::fromStdString(FormatGeneral(c.amplitude, kDigits, sep)),
                                      c.converged ? ", converged" : ""));
   }
-  if (r.running) {
+  if (r.running && r.watching) {
+    Status->setText(QString::fromStdString(WatchProgressText(r, h, sep)));
+  } else if (r.running) {
     Status->setText(QString("Running: %1 cycles, %2 switches.").arg(r.n_cycles).arg(r.switches));
   } else if (r.end != RelayEnd::None) {
     Status->setText(QString("Ended: %1.").arg(RelayEndText(r.end)));
+  }
+  if (!r.watching && r.has_before && r.serial != measured_serial_) {
+    measured_serial_ = r.serial;
+    QString text = Joined(WatchLines(r, h, sep));
+    if (r.end == RelayEnd::NotSettled) {
+      text += kNotSettledAdvice;
+    } else {
+      // The fields show what the relay runs with, for a start without watching.
+      if (r.set.measure_eps) epsEdit->setText(QString::fromStdString(FormatReal(r.set.eps, sep)));
+      if (r.set.measure_u0) u0Edit->setText(QString::fromStdString(FormatReal(r.set.u0, sep)));
+      text = "Measured: " + text;
+    }
+    Measured->setText(text);
   }
   StartButton->setEnabled(!r.running);
   StopButton->setEnabled(r.running);

@@ -56,7 +56,7 @@ void TForm1::RelayExperimentClick() {
             });
     PlaceDialog(RelayDlg, this, kRelayDialogSize);
   }
-  RelayDlg->ShowProgress(state_->relay);
+  RelayDlg->ShowProgress(state_->relay, state_->h);
   RelayDlg->show();
   RelayDlg->raise();
   RelayDlg->activateWindow();
@@ -73,16 +73,24 @@ void TForm1::RelayStartClick() {
   RelaySettings set;
   const std::optional<double> d = ReadReal(RelayDlg->dEdit);
   if (!d) return;
-  const std::optional<double> eps = ReadReal(RelayDlg->epsEdit);
-  if (!eps) return;
   set.d = *d;
-  set.eps = *eps;
-  if (RelayDlg->u0Edit->text().trimmed().isEmpty()) {
-    set.u0 = state_->Manual ? state_->u_man : state_->u;
+  // Measured: the relay watches for a settled stretch and takes eps and u0
+  // from it; the entered values wait for a start without watching.
+  const bool measure = RelayDlg->MeasureBox->isChecked();
+  set.measure_eps = set.measure_u0 = measure;
+  if (!measure) {
+    const std::optional<double> eps = ReadReal(RelayDlg->epsEdit);
+    if (!eps) return;
+    set.eps = *eps;
+    if (RelayDlg->u0Edit->text().trimmed().isEmpty()) {
+      set.u0 = state_->Manual ? state_->u_man : state_->u;
+    } else {
+      const std::optional<double> u0 = ReadReal(RelayDlg->u0Edit);
+      if (!u0) return;
+      set.u0 = *u0;
+    }
   } else {
-    const std::optional<double> u0 = ReadReal(RelayDlg->u0Edit);
-    if (!u0) return;
-    set.u0 = *u0;
+    set.u0 = state_->u;  // a value the refusal accepts; the measurement replaces it
   }
   // Refused before anything changes, manual mode included. A step test
   // would record the relay's output as its step response, and the relay
@@ -100,7 +108,7 @@ void TForm1::RelayStartClick() {
   StartRelay(*state_, set);
   RelayDlg->Result->clear();
   RelayDlg->Rules->hide();
-  RelayDlg->ShowProgress(state_->relay);
+  RelayDlg->ShowProgress(state_->relay, state_->h);
   RelayWatch->start();
 }
 
@@ -118,16 +126,18 @@ void TForm1::RelayRefresh() {
     r = s.relay;
     setup = {s.h, s.N, s.c_h};
   });
-  RelayDlg->ShowProgress(r);
+  RelayDlg->ShowProgress(r, setup.h);
   if (r.running) return;
   RelayWatch->stop();
   if (r.end == RelayEnd::None || RelayDlg->ShowsResultOf(r)) return;
 
   const char sep = decimal_sep_;
   auto fig = [sep](double v) { return QString::fromStdString(FormatGeneral(v, kDigits, sep)); };
-  // The window keeps no settled stretch of its own: the static gain then
-  // assumes no offset, and the warnings say so.
-  const RelayProposals p = ProposeFromRelay(r, std::nullopt, setup, sep);
+  // The watch's stretch, when there was one, is the operating point before
+  // the relay for the static gain.
+  std::optional<SettledStretch> before;
+  if (r.has_before && r.before.settled) before = r.before;
+  const RelayProposals p = ProposeFromRelay(r, before, setup, sep);
   if (p.describing.Ku == 0) {
     RelayDlg->ShowResult(r, QString("No result: %1.").arg(QString::fromStdString(p.refusal)), {});
     return;
@@ -137,11 +147,8 @@ void TForm1::RelayRefresh() {
   if (!p.refusal.empty()) {
     text += QString(" %1.").arg(QString::fromStdString(p.refusal));
   } else {
-    text += QString(
-                " Model through the measured point: k0 = %1, L = %2 s (process dead time %3 s), T = %4 s; "
-                "its sampled loop: Ku = %5, Pu = %6 s.")
-                .arg(fig(p.model.k0), fig(p.model.L), fig(p.model.tau), fig(p.model.T), fig(p.model.Ku),
-                     fig(p.model.Pu));
+    text += QString(" Model through the measured point: %1; its sampled loop: Ku = %2, Pu = %3 s.")
+                .arg(QString::fromStdString(RelayModelText(p.model, sep)), fig(p.model.Ku), fig(p.model.Pu));
   }
   for (const std::string& w : p.warnings) text += " Warning: " + QString::fromStdString(w) + ".";
   RelayDlg->ShowResult(r, text, p.rows);

@@ -6,12 +6,15 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "engine/EngineStartup.h"
 #include "engine/Relay.h"
 #include "engine/SampleTick.h"
 #include "engine/SettingRules.h"
+#include "engine/SettledStretch.h"
 
 using namespace pidlab;
 
@@ -199,6 +202,86 @@ TEST_F(RelayLoop, RefusesSettingsThatCannotMakeACycle) {
   // Levels partly outside the range are limited, not refused.
   EXPECT_EQ(RelayRefusal({1, 0, 4.5, 20, 100}), "");
   EXPECT_EQ(RelayRefusal({1, 0, -0.5, 20, 100}), "");
+}
+
+}  // namespace
+
+namespace {
+
+// A settled noisy loop gives the relay its hysteresis and bias before the
+// first switch; a loop that does not settle gets no switch at all; manual
+// mode in force at the start goes on while the relay watches.
+TEST_F(RelayLoop, WatchesForASettledStretchBeforeItSwitches) {
+  struct Case {
+    const char* what;
+    double sigma;
+    bool autoref;  // a square-wave reference: y never settles
+    bool manual;   // manual mode at the start, u_man 2
+    RelayEnd end;
+  } const cases[] = {
+      {"noisy, PID", 0.12, false, false, RelayEnd::Converged},
+      {"noise-free, manual", 0, false, true, RelayEnd::Converged},
+      {"square-wave reference", 0, true, false, RelayEnd::NotSettled},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    *owned = ControllerState{};
+    SetUp();
+    SetK(s, 1);
+    SetTi(s, 3);
+    SetSigma(s, c.sigma);
+    if (c.autoref) SetAutoRef(s, true, 1.5, 2.5, 10);
+    if (c.manual) {
+      SetManual(s, true);
+      SetUMan(s, 2);
+    }
+    for (int k = 0; k < 1000; ++k) SampleTick(s, board);
+    set.measure_eps = set.measure_u0 = true;
+    set.eps = 7;  // neither is used: both are measured
+    set.u0 = 4;
+    ASSERT_EQ(StartRelay(s, set), "");
+    // One expected period, 2 (tau + T1 + T2) = 7 s, of 0.05 s ticks.
+    EXPECT_EQ(s.relay.stretch, 140);
+    std::vector<double> u, y;
+    const double I_before = s.I_state;
+    while (s.relay.running && s.relay.watching) {
+      SampleTick(s, board);
+      u.push_back(s.u);
+      y.push_back(s.y_f);
+      // The controller in force drives the output while the relay watches;
+      // the relay's first tick ends manual mode.
+      EXPECT_EQ(s.Manual, c.manual && s.relay.watching);
+    }
+    if (!c.manual) {
+      EXPECT_NE(s.I_state, I_before);
+    }
+    if (c.end == RelayEnd::NotSettled) {
+      EXPECT_FALSE(s.relay.running);
+      EXPECT_EQ(s.relay.switches, 0);
+      EXPECT_NEAR(s.relay.watched, 20 * 140 * 0.05, 0.06);
+      EXPECT_FALSE(s.relay.before.settled);
+      EXPECT_NE(std::string(RelayEndText(s.relay.end)).find("did not settle"), std::string::npos);
+    } else {
+      // The last stretch of the watch gave the relay its settings: y_f as
+      // seen here; the output of its last tick is already the relay's, so
+      // the mean output is checked over the ticks before.
+      ASSERT_GE(y.size(), 140u);
+      const SettledStretch st =
+          MeasureSettled(std::span<const double>(u).last(140), std::span<const double>(y).last(140));
+      EXPECT_NEAR(s.relay.set.eps, 3 * st.y_deviation, 1e-5);
+      EXPECT_TRUE(s.relay.before.settled);
+      double mean_u = 0;
+      for (size_t i = u.size() - 140; i + 1 < u.size(); ++i) mean_u += u[i] / 139;
+      EXPECT_NEAR(s.relay.set.u0, mean_u, 1e-3);
+      if (c.manual) {
+        EXPECT_NEAR(s.relay.set.u0, 2, 1e-6);
+      }
+      // The noise's standard deviation is sigma/12.
+      EXPECT_NEAR(s.relay.before.y_deviation, c.sigma / 12, 0.15 * c.sigma / 12 + 1e-6);
+      Ticks(200000);
+    }
+    EXPECT_EQ(s.relay.end, c.end);
+  }
 }
 
 }  // namespace

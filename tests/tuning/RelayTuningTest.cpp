@@ -166,6 +166,11 @@ TEST(RelayExperiment, CycleMatchesDirectLoopAndUltimatePoint) {
     const std::complex<double> expected = ProcessGain(DiscreteLoopOf(*s), 2 * kPi * kH / got.period);
     EXPECT_LT(std::abs(std::complex<double>(got.point_re, got.point_im) - expected),
               1e-3 * std::abs(expected));
+    // So do the third harmonics at 3 w.
+    ASSERT_TRUE(got.has_point3);
+    const std::complex<double> expected3 = ProcessGain(DiscreteLoopOf(*s), 3 * 2 * kPi * kH / got.period);
+    EXPECT_LT(std::abs(std::complex<double>(got.point3_re, got.point3_im) - expected3),
+              1e-2 * std::abs(expected3));
   }
 }
 
@@ -322,6 +327,28 @@ TEST(RelayTuning, ModelThroughAPointOfItsOwnSampledLoopGivesTheModelBack) {
     EXPECT_NEAR(fit.Ku, exact->Ku, 1e-6 * exact->Ku);
     EXPECT_NEAR(fit.Pu, exact->Pu, 1e-6 * exact->Pu);
   }
+  // With the point at 3 w a second lag is told from a dead time: the
+  // second-order process comes back, and so does a first-order one.
+  for (const Process m :
+       {Process{1, 2, 1, 0.5}, Process{1, 5, 0.5, 0}, Process{2, 3, 3, 0.2}, Process{1, 1, 0, 1}}) {
+    SCOPED_TRACE(testing::Message() << "T1=" << m.T1 << " T2=" << m.T2 << " tau=" << m.tau);
+    const PredictionSetup setup{0.02, 10, 1};
+    const DiscreteLoop loop = SampledLoop(m, setup.h);
+    const std::optional<SampledUltimate> exact = UltimateOfLoop(loop);
+    ASSERT_TRUE(exact);
+    const double w = 0.6 * 2 * kPi / exact->Pu;
+    const RelayModel fit =
+        FitModelToPoint(ProcessGain(loop, w * setup.h), w, m.km, setup, ProcessGain(loop, 3 * w * setup.h));
+    ASSERT_EQ(fit.refusal, "");
+    EXPECT_NEAR(fit.T1, m.T1, 1e-3 * m.T1);
+    EXPECT_NEAR(RuleLag(fit.T2), RuleLag(m.T2), 1e-3 * m.T1);  // as the simulator takes them
+    EXPECT_NEAR(fit.tau, m.tau, 1e-3 * (1 + m.tau));
+    EXPECT_NEAR(fit.Ku, exact->Ku, 1e-3 * exact->Ku);
+    EXPECT_NEAR(fit.Pu, exact->Pu, 1e-3 * exact->Pu);
+    // The rules read the half rule's first-order lag.
+    EXPECT_NEAR(fit.T, fit.T1 + fit.T2 / 2, 1e-12 * fit.T);
+    EXPECT_NEAR(fit.L, fit.tau + fit.T2 / 2 + 2 * setup.h, 1e-9 * (1 + fit.L));
+  }
   // A point beyond the static gain fits no lag.
   EXPECT_NE(FitModelToPoint({-2, 0}, 1, 1, {}).refusal, "");
   EXPECT_NE(FitModelToPoint({-0.5, -0.1}, 1, 0, {}).refusal, "");
@@ -396,10 +423,11 @@ struct SweepError {
   double ku_raw = 0, pu_raw = 0;
 };
 
-std::optional<SweepError> Sweep(const Process& p, double h, double sigma, std::optional<double> eps) {
+std::optional<SweepError> Sweep(const Process& p, double h, double sigma, std::optional<double> eps,
+                                uint32_t seed = 11) {
   auto s = std::make_unique<ControllerState>();
   NoBoard board;
-  StartEngine(*s, board, 11u);
+  StartEngine(*s, board, seed);
   SetH(*s, h);
   SetSimulation(*s, true, {p.km, p.T1, p.T2, p.tau});
   SetSigma(*s, sigma);
@@ -438,52 +466,60 @@ TEST(RelaySweep, TheModelsLoopFindsTheUltimatePointOfTheSampledLoop) {
   struct Class {
     const char* name;
     std::vector<Process> processes;
-    double tolerance;  // with the default hysteresis, Ku and Pu
+    double tolerance;  // Pu, and Ku without noise
+    // Ku with noise, and the noise sequences tried.
+    double ku_low, ku_high;
+    std::vector<uint32_t> seeds;
   };
   const Class classes[] = {
-      {"FOPDT", {{1, 1, 0, 1}, {1.3, 10, 0, 0.5}, {2, 1, 0, 3}, {1, 2, 0, 0.2}}, 0.05},
-      {"SOPDT", {{1, 2, 1, 0.5}, {1, 5, 2, 1}}, 0.05},
-      {"two lags", {{1, 2, 1, 0}, {1, 5, 0.5, 0}}, 0.10},
+      {"FOPDT", {{1, 1, 0, 1}, {1.3, 10, 0, 0.5}, {2, 1, 0, 3}, {1, 2, 0, 0.2}}, 0.05, -0.05, 0.05, {11}},
+      {"SOPDT", {{1, 2, 1, 0.5}, {1, 5, 2, 1}}, 0.05, -0.05, 0.05, {11}},
+      // Without dead time the cycle at the ultimate point is fast and
+      // small: the third harmonic, which tells the two lags from a dead
+      // time, is only a few times the noise in its coefficient, and the
+      // figures scatter with the noise sequence, mostly towards a low Ku.
+      {"two lags", {{1, 2, 1, 0}, {1, 5, 0.5, 0}}, 0.15, -0.25, 0.10, {11, 12, 13, 14}},
   };
   const bool show = std::getenv("PIDLAB_SHOW_TABLE") != nullptr;
   for (const Class& c : classes) {
     for (const Process& p : c.processes) {
       for (double sigma : {0.0, 0.05}) {
         for (std::optional<double> eps : {std::optional<double>{}, std::optional<double>{0.05}}) {
-          SCOPED_TRACE(testing::Message()
-                       << c.name << " km=" << p.km << " T1=" << p.T1 << " T2=" << p.T2 << " tau=" << p.tau
-                       << " sigma=" << sigma << " eps=" << (eps ? *eps : -1));
-          const double h = std::max(0.01, std::min(0.05, (p.T1 + p.T2 + p.tau) / 100));
-          const std::optional<SweepError> e = Sweep(p, h, sigma, eps);
-          if (show) {
-            std::cout << c.name << " T1=" << p.T1 << " T2=" << p.T2 << " tau=" << p.tau << " sigma=" << sigma
-                      << " eps=" << (eps ? std::to_string(*eps) : "default") << ": ";
-            if (e) {
-              std::cout << "Ku " << 100 * e->ku << " %, Pu " << 100 * e->pu << " % (describing function "
-                        << 100 * e->ku_raw << " %, " << 100 * e->pu_raw << " %)\n";
-            } else {
-              std::cout << "no convergence\n";
+          for (uint32_t seed : sigma > 0 ? c.seeds : std::vector<uint32_t>{11}) {
+            SCOPED_TRACE(testing::Message()
+                         << c.name << " km=" << p.km << " T1=" << p.T1 << " T2=" << p.T2 << " tau=" << p.tau
+                         << " sigma=" << sigma << " eps=" << (eps ? *eps : -1) << " seed=" << seed);
+            const double h = std::max(0.01, std::min(0.05, (p.T1 + p.T2 + p.tau) / 100));
+            const std::optional<SweepError> e = Sweep(p, h, sigma, eps, seed);
+            if (show) {
+              std::cout << c.name << " T1=" << p.T1 << " T2=" << p.T2 << " tau=" << p.tau
+                        << " sigma=" << sigma << " eps=" << (eps ? std::to_string(*eps) : "default")
+                        << " seed=" << seed << ": ";
+              if (e) {
+                std::cout << "Ku " << 100 * e->ku << " %, Pu " << 100 * e->pu << " % (describing function "
+                          << 100 * e->ku_raw << " %, " << 100 * e->pu_raw << " %)\n";
+              } else {
+                std::cout << "no convergence\n";
+              }
             }
-          }
-          const bool two_lags_noisy = p.tau == 0 && sigma > 0;
-          if (!e) {
-            // Two lags without dead time cycle fast and small: the noise
-            // may keep two cycles from agreeing within 2 %.
-            EXPECT_TRUE(two_lags_noisy);
-            continue;
-          }
-          if (p.T2 == 0) {
-            // The model's own structure: the fit through the cycle's point is exact.
-            EXPECT_LE(std::abs(e->ku), 0.02);
-            EXPECT_LE(std::abs(e->pu), 0.02);
-          } else if (!eps && !two_lags_noisy) {
-            EXPECT_LE(std::abs(e->ku), c.tolerance);
-            EXPECT_LE(std::abs(e->pu), c.tolerance);
-          } else {
-            // A point well below the ultimate frequency: a first-order model
-            // through it puts the ultimate point low, Ku on the safe side.
-            EXPECT_LT(e->ku, 0.02);
-            EXPECT_GT(e->pu, -0.02);
+            const bool two_lags_noisy = p.tau == 0 && sigma > 0;
+            if (!e) {
+              // Two lags without dead time cycle fast and small: the noise
+              // moves the switches by ticks, and two cycles may not agree
+              // within the largest number of cycles.
+              EXPECT_TRUE(two_lags_noisy);
+              continue;
+            }
+            // Without noise the model's structure holds the process: the fit
+            // through the cycle's points is exact, whatever the hysteresis.
+            if (sigma == 0) {
+              EXPECT_LE(std::abs(e->ku), 0.02);
+              EXPECT_LE(std::abs(e->pu), 0.02);
+            } else {
+              EXPECT_LE(std::abs(e->pu), c.tolerance);
+              EXPECT_GE(e->ku, c.ku_low);
+              EXPECT_LE(e->ku, c.ku_high);
+            }
           }
         }
       }

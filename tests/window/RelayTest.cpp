@@ -8,6 +8,7 @@
 #include <QListWidget>
 
 #include "WindowFixture.h"
+#include "engine/NumberText.h"
 #include "engine/Relay.h"
 #include "ui/RelayDialog.h"
 #include "ui/RulesDialog.h"
@@ -17,15 +18,26 @@ using namespace pidlab;
 
 namespace {
 
-// Columns of the chart with at least `rows` pixels of a trace: where it runs
-// vertically (the relay's switches; other traces may cross them).
+// Columns of the chart, or pairs of neighbouring ones, with at least `rows`
+// pixels of a trace: where it runs vertically (the relay's switches; other
+// traces may cross them). A jump between two ticks that fall on
+// neighbouring columns is drawn half in each.
 int VerticalColumns(const QImage& image, QColor trace, int rows) {
   const QImage img = image.convertToFormat(QImage::Format_RGB32);
-  int columns = 0;
-  for (int x = 0; x < img.width(); ++x) {
+  auto count = [&](int x) {
     int n = 0;
     for (int y = 0; y < img.height(); ++y) n += img.pixelColor(x, y) == trace ? 1 : 0;
-    if (n >= rows) ++columns;
+    return n;
+  };
+  int columns = 0;
+  for (int x = 0; x < img.width(); ++x) {
+    const int n = count(x);
+    if (n >= rows) {
+      ++columns;
+    } else if (x + 1 < img.width() && n > 0 && n + count(x + 1) >= rows) {
+      ++columns;
+      ++x;
+    }
   }
   return columns;
 }
@@ -74,9 +86,10 @@ TEST(RelayWindow, RunShowsCyclesKuPuAndProposesARow) {
   RelayDialog* dlg = w.Open();
   ASSERT_TRUE(dlg->isVisible());
   EXPECT_EQ(dlg->dEdit->text(), "0.5");
-  w.Click(w->tzeroButton);  // a clean chart for the cycle
   w.Click(dlg->StartButton);
   ASSERT_TRUE(w.s().relay.running);
+  while (w.s().relay.watching) w.Ticks(1);  // the settled stretch first
+  w.Click(w->tzeroButton);                  // a clean chart for the cycle
   for (int k = 0; k < 3000 && w.s().relay.running; ++k) {
     w.Ticks(1);
     if (k % 50 == 0) w->RelayRefresh();
@@ -132,7 +145,9 @@ TEST(RelayWindow, RefusalAndStop) {
   ASSERT_EQ(w->messages.size(), 2u);
   EXPECT_EQ(w->messages[1], "'abc' is not a valid floating point value");
 
-  // From manual mode: the relay takes over around the manual value.
+  // From manual mode, with the entered values: the relay takes over around
+  // the manual value.
+  w.Click(dlg->MeasureBox);
   w.Type(dlg->dEdit, "0.5");
   const double u_man = w.s().u_man;
   w.Click(dlg->StartButton);
@@ -154,6 +169,9 @@ TEST(RelayWindow, ClosingTheDialogStopsARunningRelay) {
   RelayWindow w;
   RelayDialog* dlg = w.Open();
   w.Click(dlg->StartButton);
+  w.Ticks(1);
+  EXPECT_EQ(w.ListLine(2).trimmed(), "relay on: watching y") << w.ListLine(2).toStdString();
+  while (w.s().relay.watching) w.Ticks(1);
   w.Ticks(50);
   EXPECT_EQ(w.ListLine(2).trimmed().left(9), "relay on:") << w.ListLine(2).toStdString();
   EXPECT_EQ(w.ListLine(8), "Saturation: - (relay)");
@@ -181,6 +199,7 @@ TEST(RelayWindow, ClosingTheDialogStopsARunningRelay) {
 TEST(RelayWindow, NoSwitchEndsTheRelayWithTheReason) {
   RelayWindow w;
   RelayDialog* dlg = w.Open();
+  w.Click(dlg->MeasureBox);    // the entered values
   w.Type(dlg->u0Edit, "0.5");  // u0 + d = 1 V holds y near 1 V, below the reference of 2 V
   w.Click(dlg->StartButton);
   w.RunRelay(36000);  // an hour at h = 0.1 s
@@ -259,6 +278,94 @@ TEST(RelayWindow, ManualAfterTheRelayShowsTheOutputHeld) {
   w.Click(w->uButton);
   w.Ticks(1);
   EXPECT_NEAR(w.s().u, held, 1e-12);  // the field's 15 digits
+}
+
+// On a noisy process the relay takes eps and u0 from a settled stretch, not
+// from the fields, and the dialog says what it measured, where the operator
+// sees it, and puts the values in the fields.
+TEST(RelayWindow, EpsAndBiasAreMeasuredOverASettledStretchAndShown) {
+  RelayWindow w;
+  w.Type(w->SigmaEdit, "0.1");
+  w.Click(w->SigmaButton);
+  w.Ticks(600);
+  RelayDialog* dlg = w.Open();
+  EXPECT_TRUE(dlg->MeasureBox->isChecked());
+  EXPECT_TRUE(dlg->Measured->text().startsWith("Measure first: ε = 3 standard deviations of y's noise"));
+  w.Type(dlg->epsEdit, "0.3");  // entered values the measurement replaces
+  w.Type(dlg->u0Edit, "1");
+  w.Click(dlg->StartButton);
+  ASSERT_TRUE(w.s().relay.watching);
+  w->RelayRefresh();
+  EXPECT_TRUE(dlg->Status->text().startsWith("Watching y for a settled stretch of 100 ticks (10 s)"))
+      << dlg->Status->text().toStdString();
+  while (w.s().relay.watching) w.Ticks(1);
+  ASSERT_TRUE(w.s().relay.running);
+  w->RelayRefresh();
+
+  const RelayState& r = w.s().relay;
+  ASSERT_TRUE(r.before.settled);
+  EXPECT_EQ(r.before.ticks, 100);
+  EXPECT_DOUBLE_EQ(r.set.eps, 3 * r.before.y_deviation);
+  EXPECT_DOUBLE_EQ(r.set.u0, r.before.u);
+  // The noise is sigma/12 = 0.00833 V, and u holds y at the reference of 2 V.
+  EXPECT_NEAR(r.set.eps, 3 * 0.1 / 12, 0.2 * 3 * 0.1 / 12);
+  EXPECT_NEAR(r.set.u0, 2, 0.05);
+  const QString fig_eps = QString::fromStdString(FormatGeneral(r.set.eps, 4, '.'));
+  const QString fig_u0 = QString::fromStdString(FormatGeneral(r.set.u0, 4, '.'));
+  const QString measured = dlg->Measured->text();
+  EXPECT_TRUE(
+      measured.startsWith("Measured: hysteresis " + fig_eps + " V: 3 standard deviations of y_f's noise ("))
+      << measured.toStdString();
+  EXPECT_TRUE(measured.contains(" over 100 ticks (10 s) settled before the relay switched. bias " + fig_u0 +
+                                " V: the mean output over the same ticks."))
+      << measured.toStdString();
+  EXPECT_EQ(dlg->epsEdit->text(), w->Num(r.set.eps));
+  EXPECT_EQ(dlg->u0Edit->text(), w->Num(r.set.u0));
+  // Drawn: the line's text is on the dialog's pixels.
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(dlg->Measured->isVisible());
+  const QImage shot = dlg->grab().toImage();
+  const QImage line = shot.copy(dlg->Measured->geometry());
+  EXPECT_GE(CountColour(line, dlg->Measured->palette().color(QPalette::WindowText), 120), 200);
+
+  w.RunRelay(3000);
+  EXPECT_EQ(w.s().relay.end, RelayEnd::Converged);
+}
+
+// A loop that does not settle gets no switch: the dialog says so and how to
+// go on, and a start without measuring takes the entered values at once.
+TEST(RelayWindow, AStretchThatDoesNotSettleIsReportedAndTheEnteredValuesMayBeUsed) {
+  RelayWindow w;
+  w.Type(w->RefLowEdit, "1.5");
+  w.Type(w->RefHighEdit, "2.5");
+  w.Type(w->RefPeriodEdit, "10");
+  w.Click(w->AutoRefBox);  // a square-wave reference: y never holds still
+  RelayDialog* dlg = w.Open();
+  w.Type(dlg->epsEdit, "0.05");
+  w.Type(dlg->u0Edit, "2");
+  w.Click(dlg->StartButton);
+  w.RunRelay(3000);
+  ASSERT_EQ(w.s().relay.end, RelayEnd::NotSettled);
+  EXPECT_EQ(w.s().relay.switches, 0);
+  EXPECT_EQ(dlg->Status->text(),
+            "Ended: y did not settle within the watch's limit, so nothing was switched.");
+  const QString measured = dlg->Measured->text();
+  EXPECT_TRUE(
+      measured.startsWith("y did not settle within 200 s: over its last 100 ticks (10 s), standard "
+                          "deviation of y_f "))
+      << measured.toStdString();
+  EXPECT_TRUE(measured.endsWith("clear \"Measure first\" to start with the entered ε and u0."))
+      << measured.toStdString();
+  EXPECT_EQ(dlg->epsEdit->text(), "0.05");  // the entered values stay
+
+  w.Click(dlg->MeasureBox);
+  w.Click(dlg->StartButton);
+  ASSERT_TRUE(w.s().relay.running);
+  EXPECT_FALSE(w.s().relay.watching);
+  EXPECT_EQ(w.s().relay.set.eps, 0.05);
+  EXPECT_EQ(w.s().relay.set.u0, 2);
+  w->RelayRefresh();
+  EXPECT_TRUE(dlg->Measured->text().isEmpty());
 }
 
 }  // namespace
