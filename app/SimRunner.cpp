@@ -360,7 +360,7 @@ std::string ApplySimSettings(ControllerState& s, SimEntries& entries, const std:
 }
 
 std::string ApplySimParameterFile(ControllerState& s, SimEntries& entries, const std::string& path,
-                                  bool* no_known_key) {
+                                  bool* no_known_key, std::string* process_file) {
   // As in the window right after start-up, where the simulation box is off:
   // the file's process values pass through their rules as the box goes on.
   SwitchesBefore before = SwitchesOf(s);
@@ -371,6 +371,7 @@ std::string ApplySimParameterFile(ControllerState& s, SimEntries& entries, const
     return path + ", key " + loaded.key + ": " + ConversionMessage(loaded.text, loaded.message);
   }
   if (no_known_key) *no_known_key = loaded.known_keys == 0;
+  if (process_file) *process_file = loaded.process_file;
   // The window shows the loaded values in its fields with 15 digits, and the
   // boxes the load turns on read them back from there: pass the values the
   // boxes read through the same text, so that a file with 17-digit values
@@ -416,23 +417,37 @@ std::string PrepareSimulation(ControllerState& s, Board& board, SimEntries& entr
                               const SimOptions& options, const std::function<void(std::string_view)>& warn) {
   StartEngine(s, board, options.seed);
   SetSimulation(s, true, CurrentProcessEntries(s));
+  std::string process_file = options.process_file;
   if (!options.params_file.empty()) {
     bool no_known_key = false;
-    if (std::string msg = ApplySimParameterFile(s, entries, options.params_file, &no_known_key); !msg.empty())
+    std::string named;
+    if (std::string msg = ApplySimParameterFile(s, entries, options.params_file, &no_known_key, &named);
+        !msg.empty())
       return msg;
     if (no_known_key && warn) {
       warn(options.params_file + " holds no parameter this program knows: is it the right file?");
     }
+    // A set saved with an exercise's process loaded runs on that process, as
+    // Load Pars in the window does; --process, when given, is the one in force.
+    if (process_file.empty() && !named.empty()) {
+      process_file = named;
+      auto hidden = [](const SimSetting& x) { return IsProcessSettingName(x.name); };
+      const bool timed_hidden = std::any_of(options.timed.begin(), options.timed.end(),
+                                            [&](const SimOptions::Timed& t) { return hidden(t.setting); });
+      if (std::any_of(options.settings.begin(), options.settings.end(), hidden) || timed_hidden)
+        return options.params_file + " names the process file " + Quoted(named) +
+               ": its settings cannot be given on the command line";
+    }
   }
-  if (!options.process_file.empty()) {
-    const Parsed<ProcessSettings> p = ReadProcessFile(options.process_file);
-    if (!p) return options.process_file + ": " + p.message;
+  if (!process_file.empty()) {
+    const Parsed<ProcessSettings> p = ReadProcessFile(process_file);
+    if (!p) return process_file + ": " + p.message;
     ProcessSettings values = *p.value;
     for (size_t i = 0; i < kProcessSettingNames.size(); ++i) {
       if (!ApplySimSetting(s, entries,
                            {kProcessSettingNames[i], FormatReal(ProcessSettingOf(values, i), kSep)})
                .empty())
-        return options.process_file + ": the process file holds a setting the program refuses";
+        return process_file + ": the process file holds a setting the program refuses";
     }
     ApplyKindSettings(s, values.kind);
   }

@@ -45,6 +45,22 @@ foreach(v IN LISTS values)
   endif()
 endforeach()
 
+# A parameter set saved in the window with the process file loaded names the
+# file; --params runs on that process (over the set's own process values),
+# exactly as --process does, and refuses the process's settings beside it.
+set(set_file "${CMAKE_CURRENT_BINARY_DIR}/sim_lab3_set.txt")
+file(WRITE ${set_file} "km 9\nT1 9\nT2 9\ntau 0.1\nsigma 0.5\nprocess_file ${file}\n")
+execute_process(COMMAND ${SIM} --params ${set_file} --ticks 600 --seed 3 h=0.1 Manual=1 u_man=0 --at 100 u_man=2
+                OUTPUT_VARIABLE run6 ERROR_VARIABLE err6 RESULT_VARIABLE rc6)
+if(NOT rc6 EQUAL 0 OR NOT run6 STREQUAL run)
+  message(FATAL_ERROR "a set naming the process file must run on it as --process does (${rc6}): ${err6}")
+endif()
+execute_process(COMMAND ${SIM} --params ${set_file} km=2 RESULT_VARIABLE rc7 ERROR_VARIABLE err7 OUTPUT_QUIET)
+if(rc7 EQUAL 0 OR NOT err7 MATCHES "names the process file")
+  message(FATAL_ERROR "a process setting beside a set naming a process file must be refused (${rc7}): ${err7}")
+endif()
+file(REMOVE "${set_file}")
+
 execute_process(COMMAND ${SIM} --identify ${log} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 file(REMOVE "${log}" "${file}" "${file}.damaged")
 if(NOT rc EQUAL 0 OR NOT out MATCHES "\nk = 1\\.2(3|4)[0-9]* ± " OR NOT out MATCHES "\nT1 = 3\\.4[0-9]* ± "

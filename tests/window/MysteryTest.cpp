@@ -21,6 +21,7 @@
 #include "WindowFixture.h"
 #include "files/ProcessFile.h"
 #include "ui/IdentifyDialog.h"
+#include "ui/ProcessKindDialog.h"
 #include "ui/RulesDialog.h"
 
 using namespace pidlab;
@@ -84,7 +85,7 @@ struct MysteryWindow {
   }
   QList<QWidget*> Buttons() {
     return {form->kmButton,    form->T1Button,         form->T2Button, form->tauButton,
-            form->SigmaButton, form->SetProcParButton, form->SimuBox};
+            form->SigmaButton, form->SetProcParButton, form->SimuBox, form->ProcessKindButton};
   }
 };
 
@@ -299,6 +300,34 @@ TEST(MysteryProcess, UnloadReturnsToTheProcessOpenBefore) {
     w.Click(w->kmButton);
     EXPECT_EQ(w.s().km, 1.5);
   }
+}
+
+// The kind of an exercise's process is part of its answer: a tank is not
+// named in the list nor shown in the kind dialog, and Unload brings back the
+// open process's kind.
+TEST(MysteryProcess, AHiddenTankShowsNeitherItsKindNorItsSettings) {
+  MysteryWindow w('.');
+  w.Click(w->ProcessKindButton);
+  ASSERT_NE(w->ProcessKindDlg, nullptr);
+  EXPECT_TRUE(w->ProcessKindDlg->isVisible());
+  ProcessSettings tank = kExercise;
+  tank.kind.kind = ProcessKind::Integrating;
+  tank.kind.kv = 0.1373;
+  tank.kind.u0 = 2.171;
+  w.LoadProcess(w.WriteFile("tank.process", FormatProcessFile(tank)));
+  EXPECT_EQ(w.s().kind, ProcessKind::Integrating);
+  EXPECT_EQ(w.s().kv, 0.1373);
+  EXPECT_FALSE(w->ProcessKindDlg->isVisible());
+  for (QWidget* control : w.Buttons()) EXPECT_FALSE(control->isEnabled());
+  w.Ticks(5);
+  for (int i = 0; i < w->VarBox->count(); ++i) {
+    const QString line = w->VarBox->item(i)->text();
+    for (const char* leak : {"integrating", "kv=", "0.1373", "2.171"})
+      EXPECT_FALSE(line.contains(leak)) << line.toStdString();
+  }
+  w->UnloadProcessAction->trigger();
+  EXPECT_EQ(w.s().kind, ProcessKind::Lags);
+  for (QWidget* control : w.Buttons()) EXPECT_TRUE(control->isEnabled());
 }
 
 TEST(MysteryProcess, ABadProcessFileIsRefusedAndChangesNothing) {
