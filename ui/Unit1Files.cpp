@@ -6,6 +6,7 @@
 #include "files/DataLog.h"
 #include "files/FileMessages.h"
 #include "files/ParameterFile.h"
+#include "ui/ProcessKindDialog.h"
 #include "ui/Unit1.h"
 
 using namespace pidlab;
@@ -102,6 +103,8 @@ void TForm1::LoadParButtonClick() {
   AutoRefBox->setChecked(s.AutoRef);
   SetFieldText(refEdit, Num(s.ref));
   SetRefBar();
+  // An open kind dialog shows the kind the set brought.
+  if (ProcessKindDlg && ProcessKindDlg->isVisible()) ProcessKindDlg->Show(CurrentKindSettings(s));
   if (!r) ShowMessage(QString::fromStdString(r.key + ": " + r.message));
   // A set saved with a process file loaded runs on that file again; when it
   // cannot be read, on the process the set holds, and the message says so.

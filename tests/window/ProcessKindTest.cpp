@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include "engine/SettingRules.h"
 #include "tests/window/WindowFixture.h"
@@ -73,6 +75,20 @@ TEST(ProcessKindWindow, TheDialogSetsTheKindItsSettingsAndTheValve) {
   EXPECT_EQ(w.s().valve, ValveKind::EqualPercentage);
   EXPECT_EQ(w.s().R, 1.01);
   EXPECT_EQ(d->REdit->text(), "1,01");
+
+  // A set loaded while the dialog is open: the dialog follows what is in
+  // force (a set saved before the kinds is two lags behind a linear valve).
+  QTemporaryDir dir;
+  QFile set(dir.filePath("old.txt"));
+  ASSERT_TRUE(set.open(QIODevice::WriteOnly));
+  set.write("km 1\nT1 2\nT2 1\ntau 0,5\n");
+  set.close();
+  w->file_answers.push_back(set.fileName());
+  w.Click(w->LoadParButton);
+  EXPECT_TRUE(w->messages.size() == 1u) << "no new message";
+  EXPECT_EQ(w.s().kind, ProcessKind::Lags);
+  EXPECT_EQ(d->KindBox->currentText(), "lags");
+  EXPECT_EQ(d->ValveBox->currentText(), "linear");
 }
 
 }  // namespace
