@@ -347,7 +347,9 @@ TEST(RelayConvergence, ComparesTheCyclesWithinTheirScatter) {
   }
   // A cycle whose period grows 4 % a cycle never settles.
   std::vector<MadeCycle> growing;
-  for (int32_t i = 0; i < 40; ++i) growing.push_back({static_cast<int32_t>(std::lround(100 * std::pow(1.04, i)))});
+  for (int32_t i = 0; i < 40; ++i) {
+    growing.push_back({static_cast<int32_t>(std::lround(100 * std::pow(1.04, i)))});
+  }
   EXPECT_EQ(DriveCycles(growing, 20).end, RelayEnd::MaxCycles);
 }
 

@@ -468,21 +468,29 @@ TEST(RelaySweep, TheModelsLoopFindsTheUltimatePointOfTheSampledLoop) {
     std::vector<Process> processes;
     // With noise: Pu, and Ku from below and above, with the default
     // hysteresis and with the larger one; and the noise sequences tried.
-    double pu, ku_low, ku_high;
-    double pu_wide, ku_low_wide, ku_high_wide;
+    struct Band {
+      double pu, ku_low, ku_high;
+    } narrow, wide;
     std::vector<uint32_t> seeds;
   };
   const Class classes[] = {
-      {"FOPDT", {{1, 1, 0, 1}, {1.3, 10, 0, 0.5}, {2, 1, 0, 3}, {1, 2, 0, 0.2}}, 0.05, -0.05, 0.05, 0.05, -0.05,
-       0.05, {11}},
-      {"SOPDT", {{1, 2, 1, 0.5}, {1, 5, 2, 1}}, 0.05, -0.05, 0.05, 0.05, -0.05, 0.05, {11}},
+      {"FOPDT",
+       {{1, 1, 0, 1}, {1.3, 10, 0, 0.5}, {2, 1, 0, 3}, {1, 2, 0, 0.2}},
+       {0.05, -0.05, 0.05},
+       {0.05, -0.05, 0.05},
+       {11}},
+      {"SOPDT", {{1, 2, 1, 0.5}, {1, 5, 2, 1}}, {0.05, -0.05, 0.05}, {0.05, -0.05, 0.05}, {11}},
       // Without dead time the cycle at the ultimate point is fast and
       // small: the third harmonic, which tells the two lags from a dead
       // time, is only a few times the noise in one cycle. The relay runs on
       // until its mean is known; with the larger hysteresis the cycle
       // wavers between periods a few ticks apart, and the figures still
       // lean to a low Ku.
-      {"two lags", {{1, 2, 1, 0}, {1, 5, 0.5, 0}}, 0.05, -0.05, 0.05, 0.10, -0.15, 0.05, {11, 12, 13, 14}},
+      {"two lags",
+       {{1, 2, 1, 0}, {1, 5, 0.5, 0}},
+       {0.05, -0.05, 0.05},
+       {0.10, -0.15, 0.05},
+       {11, 12, 13, 14}},
   };
   const bool show = std::getenv("PIDLAB_SHOW_TABLE") != nullptr;
   for (const Class& c : classes) {
@@ -514,14 +522,11 @@ TEST(RelaySweep, TheModelsLoopFindsTheUltimatePointOfTheSampledLoop) {
             if (sigma == 0) {
               EXPECT_LE(std::abs(e->ku), 0.02);
               EXPECT_LE(std::abs(e->pu), 0.02);
-            } else if (!eps) {
-              EXPECT_LE(std::abs(e->pu), c.pu);
-              EXPECT_GE(e->ku, c.ku_low);
-              EXPECT_LE(e->ku, c.ku_high);
             } else {
-              EXPECT_LE(std::abs(e->pu), c.pu_wide);
-              EXPECT_GE(e->ku, c.ku_low_wide);
-              EXPECT_LE(e->ku, c.ku_high_wide);
+              const Class::Band& band = eps ? c.wide : c.narrow;
+              EXPECT_LE(std::abs(e->pu), band.pu);
+              EXPECT_GE(e->ku, band.ku_low);
+              EXPECT_LE(e->ku, band.ku_high);
             }
           }
         }
