@@ -35,6 +35,13 @@ constexpr int32_t kLeastStretch = 100, kMostStretch = 2000, kStretchWithoutModel
 constexpr double kWatchStretches = 20;
 static_assert(2 * kMostStretch <= kRelayCycleSamples, "the watch keeps its samples in the cycle's");
 
+// After convergence the relay runs on (up to the largest number of cycles)
+// until the mean third-harmonic point of the converged cycles is known to
+// this part of its size, one standard error: on a fast, small cycle that
+// point is only a few times the noise in one cycle, and it is what tells
+// two lags from a dead time.
+constexpr double kThirdHarmonicError = 0.05;
+
 bool Close(double a, double b, double slack = 0) {
   return std::fabs(a - b) <= kConvergedTolerance * std::max(std::fabs(a), std::fabs(b)) + slack;
 }
@@ -92,6 +99,47 @@ void MeasurePoints(const RelayState& r, RelayCycle& c) {
   }
 }
 
+// With noise a cycle seldom matches the one before within 2 %: the switches
+// move by ticks. The cycle also converges when the means of the last
+// kWindowCycles cycles (period and fundamental alike) match those of the
+// kWindowCycles before within 2 % or within two standard errors of their
+// difference, the scatter of the cycles measuring the noise. The first
+// cycle, from a start off the cycle, takes no part.
+constexpr int32_t kWindowCycles = 3;
+
+struct WindowStats {
+  double mean = 0, variance_of_mean = 0;
+};
+
+template <typename Of>
+WindowStats Window(const RelayState& r, int32_t from, Of of) {
+  WindowStats w;
+  for (int32_t i = from; i < from + kWindowCycles; ++i) w.mean += of(r.cycles[static_cast<size_t>(i)]);
+  w.mean /= kWindowCycles;
+  for (int32_t i = from; i < from + kWindowCycles; ++i) {
+    const double d = of(r.cycles[static_cast<size_t>(i)]) - w.mean;
+    w.variance_of_mean += d * d;
+  }
+  w.variance_of_mean /= (kWindowCycles - 1) * kWindowCycles;
+  return w;
+}
+
+// The cycles up to and including index last settle within their scatter.
+bool WindowsAgree(const RelayState& r, int32_t last) {
+  const int32_t first = last + 1 - 2 * kWindowCycles;
+  if (first < 1) return false;
+  for (int32_t i = first; i <= last; ++i) {
+    if (!r.cycles[static_cast<size_t>(i)].has_point) return false;
+  }
+  auto agree = [&](auto of) {
+    const WindowStats a = Window(r, first, of), b = Window(r, first + kWindowCycles, of);
+    const double noise = 2 * std::sqrt(a.variance_of_mean + b.variance_of_mean);
+    return std::fabs(a.mean - b.mean) <= std::max(kConvergedTolerance * std::fabs(b.mean), noise);
+  };
+  return agree([](const RelayCycle& c) { return c.period; }) &&
+         agree([](const RelayCycle& c) { return c.fundamental; });
+}
+
 void CloseCycle(RelayState& r, double t, double h) {
   if (r.n_cycles >= kRelayCycleCapacity || r.n_ticks == 0) return;
   RelayCycle& c = r.cycles[static_cast<size_t>(r.n_cycles)];
@@ -110,9 +158,39 @@ void CloseCycle(RelayState& r, double t, double h) {
     const bool both = c.has_point && before.has_point;
     c.converged = Close(c.period, before.period, h) &&
                   (both ? Close(c.fundamental, before.fundamental) : Close(c.amplitude, before.amplitude));
+    if (!c.converged) c.converged = WindowsAgree(r, r.n_cycles);
   }
   if (c.converged && r.first_converged < 0) r.first_converged = r.n_cycles;
   ++r.n_cycles;
+}
+
+// The converged cycles' mean point at 3 w is known well enough, or they
+// have none to wait for.
+bool ThirdHarmonicKnown(const RelayState& r) {
+  std::complex<double> sum = 0;
+  int32_t n = 0;
+  for (int32_t i = r.first_converged; i < r.n_cycles; ++i) {
+    const RelayCycle& c = r.cycles[static_cast<size_t>(i)];
+    if (!c.has_point3) return true;
+    sum += std::complex<double>(c.point3_re, c.point3_im);
+    ++n;
+  }
+  if (n < 2) return true;
+  const std::complex<double> mean = sum / static_cast<double>(n);
+  double spread = 0;
+  for (int32_t i = r.first_converged; i < r.n_cycles; ++i) {
+    const RelayCycle& c = r.cycles[static_cast<size_t>(i)];
+    spread += std::norm(std::complex<double>(c.point3_re, c.point3_im) - mean);
+  }
+  const double variance_of_mean = spread / (n - 1) / n;
+  return variance_of_mean <= std::norm(kThirdHarmonicError * mean);
+}
+
+// Converged and confirmed by the cycles after it; with noise, also the third
+// harmonic known or no more cycles allowed.
+bool ConvergedEnough(const RelayState& r) {
+  if (r.first_converged < 0 || r.n_cycles <= r.first_converged + kCyclesAfterConvergence) return false;
+  return ThirdHarmonicKnown(r) || r.n_cycles >= r.set.max_cycles || r.n_cycles >= kRelayCycleCapacity;
 }
 
 }  // namespace
@@ -303,7 +381,7 @@ void RelayStep(ControllerState& s, double e) {
     ++r.n_ticks;
   }
 
-  if (r.first_converged >= 0 && r.n_cycles > r.first_converged + kCyclesAfterConvergence) {
+  if (ConvergedEnough(r)) {
     EndRelay(s, RelayEnd::Converged);
   } else if (r.n_cycles >= r.set.max_cycles || r.n_cycles >= kRelayCycleCapacity) {
     EndRelay(s, RelayEnd::MaxCycles);

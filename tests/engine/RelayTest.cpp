@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <numbers>
 #include <span>
 #include <string>
 #include <vector>
@@ -282,6 +283,74 @@ TEST_F(RelayLoop, WatchesForASettledStretchBeforeItSwitches) {
     }
     EXPECT_EQ(s.relay.end, c.end);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The relay driven by made-up cycles: each of `periods` ticks, the error
+// crossing the hysteresis at its start and middle, and y_f a fundamental
+// with a third harmonic whose size the cycle gives (the noise a fast,
+// small cycle carries there).
+struct MadeCycle {
+  int32_t period;
+  double third = 0.2;
+};
+
+RelayState DriveCycles(const std::vector<MadeCycle>& cycles, int32_t max_cycles) {
+  auto owned = std::make_unique<ControllerState>();
+  ControllerState& s = *owned;
+  s.h = 0.01;
+  RelaySettings set;
+  set.d = 0.5;
+  set.eps = 0.01;
+  set.u0 = 2;
+  set.max_cycles = max_cycles;
+  set.max_time = 1e6;
+  EXPECT_EQ(StartRelay(s, set), "");
+  for (size_t k = 0; s.relay.running; k = (k + 1) % cycles.size()) {
+    const MadeCycle& c = cycles[k];
+    for (int32_t i = 0; i < c.period && s.relay.running; ++i) {
+      const double x = 2 * std::numbers::pi * i / c.period;
+      s.y_f = std::sin(x) + c.third * std::sin(3 * x);
+      const double e = i == 0 ? 1 : i == c.period / 2 ? -1 : 0;
+      RelayStep(s, e);
+      s.t += s.h;
+    }
+  }
+  return s.relay;
+}
+
+// Cycles that scatter about a steady one converge within their scatter; a
+// cycle that keeps growing does not. Converged, the relay runs on while the
+// third harmonic scatters, up to the largest number of cycles.
+TEST(RelayConvergence, ComparesTheCyclesWithinTheirScatter) {
+  struct Case {
+    const char* what;
+    std::vector<MadeCycle> cycles;  // repeated
+    RelayEnd end;
+    int32_t cycles_at_end;  // 0: any
+  };
+  const Case cases[] = {
+      {"steady: two after the first converged", {{100}}, RelayEnd::Converged, 4},
+      {"periods scatter by 10 %", {{100}, {110}, {95}, {105}}, RelayEnd::Converged, 0},
+      {"third harmonic scatters", {{100, 0.1}, {100, 0.3}, {100, 0.2}}, RelayEnd::Converged, 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RelayState r = DriveCycles(c.cycles, 20);
+    EXPECT_EQ(r.end, c.end);
+    if (c.cycles_at_end > 0) {
+      EXPECT_EQ(r.n_cycles, c.cycles_at_end);
+    }
+  }
+  // A cycle whose period grows 4 % a cycle never settles.
+  std::vector<MadeCycle> growing;
+  for (int32_t i = 0; i < 40; ++i) {
+    growing.push_back({static_cast<int32_t>(std::lround(100 * std::pow(1.04, i)))});
+  }
+  EXPECT_EQ(DriveCycles(growing, 20).end, RelayEnd::MaxCycles);
 }
 
 }  // namespace

@@ -466,19 +466,31 @@ TEST(RelaySweep, TheModelsLoopFindsTheUltimatePointOfTheSampledLoop) {
   struct Class {
     const char* name;
     std::vector<Process> processes;
-    double tolerance;  // Pu, and Ku without noise
-    // Ku with noise, and the noise sequences tried.
-    double ku_low, ku_high;
+    // With noise: Pu, and Ku from below and above, with the default
+    // hysteresis and with the larger one; and the noise sequences tried.
+    struct Band {
+      double pu, ku_low, ku_high;
+    } narrow, wide;
     std::vector<uint32_t> seeds;
   };
   const Class classes[] = {
-      {"FOPDT", {{1, 1, 0, 1}, {1.3, 10, 0, 0.5}, {2, 1, 0, 3}, {1, 2, 0, 0.2}}, 0.05, -0.05, 0.05, {11}},
-      {"SOPDT", {{1, 2, 1, 0.5}, {1, 5, 2, 1}}, 0.05, -0.05, 0.05, {11}},
+      {"FOPDT",
+       {{1, 1, 0, 1}, {1.3, 10, 0, 0.5}, {2, 1, 0, 3}, {1, 2, 0, 0.2}},
+       {0.05, -0.05, 0.05},
+       {0.05, -0.05, 0.05},
+       {11}},
+      {"SOPDT", {{1, 2, 1, 0.5}, {1, 5, 2, 1}}, {0.05, -0.05, 0.05}, {0.05, -0.05, 0.05}, {11}},
       // Without dead time the cycle at the ultimate point is fast and
       // small: the third harmonic, which tells the two lags from a dead
-      // time, is only a few times the noise in its coefficient, and the
-      // figures scatter with the noise sequence, mostly towards a low Ku.
-      {"two lags", {{1, 2, 1, 0}, {1, 5, 0.5, 0}}, 0.15, -0.25, 0.10, {11, 12, 13, 14}},
+      // time, is only a few times the noise in one cycle. The relay runs on
+      // until its mean is known; with the larger hysteresis the cycle
+      // wavers between periods a few ticks apart, and the figures still
+      // lean to a low Ku.
+      {"two lags",
+       {{1, 2, 1, 0}, {1, 5, 0.5, 0}},
+       {0.05, -0.05, 0.05},
+       {0.10, -0.15, 0.05},
+       {11, 12, 13, 14}},
   };
   const bool show = std::getenv("PIDLAB_SHOW_TABLE") != nullptr;
   for (const Class& c : classes) {
@@ -502,23 +514,19 @@ TEST(RelaySweep, TheModelsLoopFindsTheUltimatePointOfTheSampledLoop) {
                 std::cout << "no convergence\n";
               }
             }
-            const bool two_lags_noisy = p.tau == 0 && sigma > 0;
-            if (!e) {
-              // Two lags without dead time cycle fast and small: the noise
-              // moves the switches by ticks, and two cycles may not agree
-              // within the largest number of cycles.
-              EXPECT_TRUE(two_lags_noisy);
-              continue;
-            }
+            // With noise the cycles converge within their scatter.
+            EXPECT_TRUE(e);
+            if (!e) continue;
             // Without noise the model's structure holds the process: the fit
             // through the cycle's points is exact, whatever the hysteresis.
             if (sigma == 0) {
               EXPECT_LE(std::abs(e->ku), 0.02);
               EXPECT_LE(std::abs(e->pu), 0.02);
             } else {
-              EXPECT_LE(std::abs(e->pu), c.tolerance);
-              EXPECT_GE(e->ku, c.ku_low);
-              EXPECT_LE(e->ku, c.ku_high);
+              const Class::Band& band = eps ? c.wide : c.narrow;
+              EXPECT_LE(std::abs(e->pu), band.pu);
+              EXPECT_GE(e->ku, band.ku_low);
+              EXPECT_LE(e->ku, band.ku_high);
             }
           }
         }
