@@ -187,10 +187,12 @@ for _ in 1 2 3; do xdotool key Down; done
 xdotool key Return
 if id=$(timeout 5 xdotool search --sync --onlyvisible --name 'Relay experiment' | head -1) && [ -n "$id" ]; then
   sleep 1
-  # The focus starts in d; d, eps and u0 keep their defaults, Start is next after them.
+  # The focus starts in d; d, eps, u0 and "Measure first" keep their
+  # defaults, Start is next after them. The relay first watches y for a
+  # settled stretch (500 ticks when nothing tells the period), then cycles.
   xdotool windowfocus --sync "$id" 2>/dev/null || true
-  xdotool key Tab Tab Tab space
-  sleep 50
+  xdotool key Tab Tab Tab Tab space
+  sleep 110
   shoot relay "" "$id"
   close_window 'Relay experiment'
 else
