@@ -47,7 +47,8 @@ constexpr char kSep = '.';
 
 }  // namespace
 
-std::string AssumedLine(const ControllerState& s, const AnalyseFields& f, const PredictionModel* predictions) {
+std::string AssumedLine(const ControllerState& s, const AnalyseFields& f,
+                        const PredictionModel* predictions) {
   const auto num = [](double v) { return FormatReal(v, kSep); };
   std::string line = "assumed: h = " + num(s.h) + (f.h_given ? " s (given)" : " s (the record's spacing)") +
                      ", N = " + num(s.N) + ", c_h = " + num(f.c_h) + ", lev1 = " + num(f.lev1) +

@@ -126,9 +126,8 @@ IdentifyOutcome RunIdentify(const IdentifyCliOptions& options) {
   std::string refusal;
   std::vector<RuleRow> rows;
   std::string left_out;
-  const std::string table =
-      RuleTableText(*s, fields.c_h, own, refusal, rows, std::nullopt,
-                    id.model.kind == ModelKind::Integrating, &left_out);
+  const std::string table = RuleTableText(*s, fields.c_h, own, refusal, rows, std::nullopt,
+                                          id.model.kind == ModelKind::Integrating, &left_out);
   if (!refusal.empty()) {
     r.exit_code = 1;
     r.notes.push_back(where + refusal);

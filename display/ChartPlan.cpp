@@ -1,7 +1,7 @@
 #include "display/ChartPlan.h"
 
-#include "engine/SettingRules.h"
 #include "display/ChartGeometry.h"
+#include "engine/SettingRules.h"
 
 namespace pidlab {
 

@@ -111,10 +111,11 @@ std::array<std::string, kVarListLines> VarListLines(const ControllerState& s, co
       " K = " + G(s.K, 6) + "       k2 = " + G(s.k2, 5),
       // A process from a process file is the answer of an exercise: neither
       // its settings nor its kind show.
-      s.process_hidden ? " Ti = " + G(s.Ti, 5) + "   process hidden"
-                       : " Ti = " + G(s.Ti, 5) +
-                             (s.kind == ProcessKind::Integrating ? "   kv=" + G(s.kv, 4) : "   km=" + G(s.km, 4)) +
-                             "  tau=" + G(s.tau, 4),
+      s.process_hidden
+          ? " Ti = " + G(s.Ti, 5) + "   process hidden"
+          : " Ti = " + G(s.Ti, 5) +
+                (s.kind == ProcessKind::Integrating ? "   kv=" + G(s.kv, 4) : "   km=" + G(s.km, 4)) +
+                "  tau=" + G(s.tau, 4),
       s.process_hidden ? " Td = " + G(s.Td, 5) : " Td = " + G(s.Td, 5) + ProcessKindText(s, G(s.T1, 4)),
       s.process_hidden ? " N = " + G(s.N, 4) + "   h = " + G(s.h, 5)
                        : " N = " + G(s.N, 4) + "   h = " + G(s.h, 5) + "   T2=" + G(s.T2, 4),

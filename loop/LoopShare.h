@@ -19,9 +19,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "display/ChartPlan.h"
 #include "engine/TickHooks.h"
 #include "loop/LoopMutex.h"
-#include "display/ChartPlan.h"
 
 namespace pidlab {
 

@@ -1,9 +1,9 @@
 #include "loop/WindowTickHooks.h"
 
-#include "files/DataLog.h"
-#include "tuning/StepTest.h"
 #include "display/ChartPlan.h"
 #include "display/Indicators.h"
+#include "files/DataLog.h"
+#include "tuning/StepTest.h"
 
 namespace pidlab {
 

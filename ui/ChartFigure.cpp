@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/NumberText.h"
 #include "display/AxisTicks.h"
 #include "display/ChartGeometry.h"
+#include "engine/NumberText.h"
 #include "ui/Controls.h"
 #include "ui/FigureFile.h"
 

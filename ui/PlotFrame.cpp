@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/NumberText.h"
 #include "display/AxisTicks.h"
+#include "engine/NumberText.h"
 
 namespace pidlab {
 

@@ -9,8 +9,8 @@
 #include <limits>
 #include <string_view>
 
-#include "engine/SettingRules.h"
 #include "display/ChartGeometry.h"
+#include "engine/SettingRules.h"
 
 namespace pidlab {
 

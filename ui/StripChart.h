@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/ControllerState.h"
 #include "display/ChartPlan.h"
+#include "engine/ControllerState.h"
 
 namespace pidlab {
 

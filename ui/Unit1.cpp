@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <cstring>
 
+#include "display/Indicators.h"
 #include "engine/EngineStartup.h"
 #include "engine/Noise.h"
 #include "engine/NumberText.h"
@@ -18,7 +19,6 @@
 #include "loop/SafeExit.h"
 #include "loop/WindowTickHooks.h"
 #include "ui/ChartWidget.h"
-#include "display/Indicators.h"
 #include "ui/StripChart.h"
 
 using namespace pidlab;

@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "display/RecentTicks.h"
 #include "engine/Board.h"
 #include "engine/ControllerState.h"
 #include "engine/TickHooks.h"
@@ -34,7 +35,6 @@
 #include "tuning/MeasuredStep.h"
 #include "ui/Controls.h"
 #include "ui/FigureFile.h"
-#include "display/RecentTicks.h"
 #include "ui/SampleTimer.h"
 
 class ChartWidget;

@@ -2,8 +2,8 @@
 // time axis, a legend and the parameters in force.
 #include <tuple>
 
-#include "ui/ChartFigure.h"
 #include "display/FigureTitle.h"
+#include "ui/ChartFigure.h"
 #include "ui/StepTestDialog.h"
 #include "ui/StripChart.h"
 #include "ui/Unit1.h"

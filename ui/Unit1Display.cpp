@@ -2,12 +2,12 @@
 #include <QBrush>
 #include <QSignalBlocker>
 
+#include "display/Indicators.h"
+#include "display/RecentTicks.h"
 #include "engine/NumberText.h"
 #include "files/DataLog.h"
 #include "ui/ChartWidget.h"
 #include "ui/FramePacer.h"
-#include "display/Indicators.h"
-#include "display/RecentTicks.h"
 #include "ui/StripChart.h"
 #include "ui/Tooltips.h"
 #include "ui/Unit1.h"

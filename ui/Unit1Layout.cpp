@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QFont>
 
-#include "ui/ChartWidget.h"
 #include "display/Indicators.h"
+#include "ui/ChartWidget.h"
 #include "ui/Unit1.h"
 
 using namespace pidlab;

@@ -111,9 +111,9 @@ void TForm1::ShowProcessGroup() {
     ShowValue(field, value);
     field->setToolTip(hidden ? Qs(HiddenProcessTooltip()) : OwnTooltip(field));
   }
-  for (QWidget* control : std::initializer_list<QWidget*>{kmButton, T1Button, T2Button, tauButton,
-                                                          SigmaButton, SetProcParButton, SimuBox,
-                                                          ProcessKindButton})
+  for (QWidget* control :
+       std::initializer_list<QWidget*>{kmButton, T1Button, T2Button, tauButton, SigmaButton, SetProcParButton,
+                                       SimuBox, ProcessKindButton})
     control->setEnabled(!hidden);
   // The kind is part of the answer too: its dialog shows the open process or nothing.
   if (ProcessKindDlg) {

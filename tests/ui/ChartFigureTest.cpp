@@ -9,10 +9,10 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "ui/ChartFigure.h"
 #include "display/ChartGeometry.h"
-#include "ui/Controls.h"
 #include "display/FigureTitle.h"
+#include "ui/ChartFigure.h"
+#include "ui/Controls.h"
 
 using namespace pidlab;
 

@@ -12,12 +12,12 @@
 #include <memory>
 #include <vector>
 
+#include "display/ChartGeometry.h"
+#include "display/ChartPlan.h"
 #include "engine/EngineStartup.h"
 #include "engine/Numeric.h"
 #include "engine/SampleTick.h"
 #include "engine/SettingRules.h"
-#include "display/ChartGeometry.h"
-#include "display/ChartPlan.h"
 #include "ui/ChartWidget.h"
 #include "ui/StripChart.h"
 

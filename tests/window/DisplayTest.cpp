@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "WindowFixture.h"
-#include "engine/SampleTick.h"
 #include "display/Indicators.h"
+#include "engine/SampleTick.h"
 
 using namespace pidlab;
 

@@ -85,7 +85,7 @@ struct MysteryWindow {
   }
   QList<QWidget*> Buttons() {
     return {form->kmButton,    form->T1Button,         form->T2Button, form->tauButton,
-            form->SigmaButton, form->SetProcParButton, form->SimuBox, form->ProcessKindButton};
+            form->SigmaButton, form->SetProcParButton, form->SimuBox,  form->ProcessKindButton};
   }
 };
 

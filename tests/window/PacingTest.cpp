@@ -6,9 +6,9 @@
 #include <QTemporaryDir>
 
 #include "WindowFixture.h"
+#include "display/Indicators.h"
 #include "ui/ChartWidget.h"
 #include "ui/FramePacer.h"
-#include "display/Indicators.h"
 #include "ui/StripChart.h"
 
 using namespace pidlab;
